@@ -1,0 +1,13 @@
+#include "PeError.h"
+
+#include <cstdio>
+
+namespace pe {
+
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+}  // namespace pe
