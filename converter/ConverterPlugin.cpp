@@ -1,5 +1,7 @@
 // A converter plug-in's module: the strings of its definition, its shared
 // DSP-side Module and the GUI-side GuiModule.
+#include <new>
+
 #include "GuiModule.h"
 #include "Module.h"
 #include "ModuleDefinition.h"
@@ -7,12 +9,16 @@
 
 namespace {
 
+// Null when memory runs out; nothrow, so that this holds in a plug-in built
+// without exceptions too.
 DspInstanceRecord* createDsp(HostCallback callback, HostValue hostValue) {
-    return &(new Module(callback, hostValue))->record;
+    auto* module = new (std::nothrow) Module(callback, hostValue);
+    return module == nullptr ? nullptr : &module->record;
 }
 
 GuiInstanceRecord* createGui(HostCallback callback, HostValue hostValue) {
-    return &(new GuiModule(callback, hostValue))->record;
+    auto* module = new (std::nothrow) GuiModule(callback, hostValue);
+    return module == nullptr ? nullptr : &module->record;
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 //   spaces (U+0020 only).
 // Numbers are read like wcstol in base 10, clamped to the 32-bit range.
 //
+// The list copies texts, so every operation may raise std::bad_alloc, and the
+// constructor std::out_of_range (below). In a plug-in built without
+// exceptions (RUNTIME NO_EXCEPTIONS) either failure ends the process instead.
+//
 // The walk: first(); then, while !atEnd(), read current() and call next().
 // Nothing is cached: every walk reads the text again. Until the first call of
 // first() the walk stands at its end.

@@ -2,10 +2,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "SEGUI_base.h"
+
+namespace {
+
+// A size no buffer can have is refused as memory that cannot be had:
+// std::bad_alloc, or, built without exceptions, the end of the process, as
+// for every failed allocation there.
+[[noreturn]] void refuseSize() {
+#if __cpp_exceptions
+    throw std::bad_alloc();
+#else
+    std::abort();
+#endif
+}
+
+}  // namespace
 
 std::string GuiPin::readText() const {
     const ResultWord address = owner_->callHost(GuiHostOpcode::ReadText, index_, 0, nullptr, 0.0f);
@@ -24,7 +40,7 @@ WideString GuiPin::readWideText() const {
     const std::int32_t index = index_;
     const ResultWord reported =
         owner->callHost(GuiHostOpcode::ReadWideText, index, 0, nullptr, 0.0f);
-    if (reported < 0) throw std::bad_alloc();  // an impossible size, refused before asking again
+    if (reported < 0) refuseSize();  // an impossible size, refused before asking again
     const auto length = static_cast<std::int32_t>(std::min<ResultWord>(reported, INT32_MAX));
     if (length == 0) return WideString();  // no room even for the terminator
     // Zero-filled, so units the host leaves unwritten read as the end of text.

@@ -29,6 +29,10 @@ public:
     void writeInt(std::int32_t value) const;
     void writeFloat(float floatValue) const;
 
+    // The text reads copy what the host gives, so they allocate: when memory
+    // runs out they raise std::bad_alloc, and in a plug-in built without
+    // exceptions (RUNTIME NO_EXCEPTIONS) the process ends instead.
+
     // 8-bit text: a copy of the host's text (empty when the host gives none).
     std::string readText() const;
     void writeText(const std::string& text) const;

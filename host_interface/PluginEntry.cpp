@@ -13,16 +13,22 @@ namespace {
 
 constexpr std::int32_t kOnlyModule = 0;
 
-// Runs `create`, turning any failure (allocation, or anything else module
-// construction might throw) into null: no exception leaves an export.
+// Runs `create`, turning any failure into null: the creators answer null
+// when memory runs out, and in a plug-in built with exceptions anything else
+// module construction might throw is caught here, so no exception leaves an
+// export.
 template <typename Record>
 void* createOrNull(Record* (*create)(HostCallback, HostValue), HostCallback callback,
                    HostValue hostValue) noexcept {
+#if __cpp_exceptions
     try {
         return create(callback, hostValue);
     } catch (...) {
         return nullptr;
     }
+#else
+    return create(callback, hostValue);
+#endif
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ struct PluginModule {
     const char* identifier;   // static 8-bit text
     const char* aboutText;    // lines joined by single line feeds, none after the last
     // Allocate and construct an instance, answering the address of its
-    // record. They may throw std::bad_alloc; the entry code catches it.
+    // record, or null when memory runs out (allocate with new (std::nothrow):
+    // a plug-in built without exceptions has no other way to see it). In a
+    // plug-in built with exceptions the entry code also catches whatever
+    // they throw.
     DspInstanceRecord* (*createDsp)(HostCallback callback, HostValue hostValue);
     GuiInstanceRecord* (*createGui)(HostCallback callback, HostValue hostValue);
 };

@@ -1,0 +1,95 @@
+// The C++ runtime pieces of a Windows plug-in built without exceptions
+// (qk_add_plugin(... RUNTIME NO_EXCEPTIONS)). Such a plug-in carries its own
+// static copy of the C++ library, and a few of that library's objects would
+// bring the whole exception runtime back with them: its unwinder, a
+// thread-local slot taken at every load and never given back, and an
+// emergency exception pool left on the heap at every unload.
+//
+// - The library's std::__throw_* helpers, which the string and container
+//   code calls on failure, all live in one object that raises the standard
+//   exceptions. Every one of them is defined here, so that object is never
+//   linked (defining only some would clash with it): with no exceptions, a
+//   failure that would have raised one ends the process, as an exception that
+//   left the plug-in into the host's frames would.
+// - The library's nothrow operator new calls the throwing one and catches
+//   its failure. The forms here ask the C heap directly and answer null, so
+//   `new (std::nothrow)` keeps its meaning without an exception.
+// - The default terminate handler prints the exception's type with the
+//   demangler and printf; here it aborts at once.
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+[[noreturn]] void endProcess() {
+    std::abort();
+}
+
+// operator new may not answer the same address twice for live blocks, so a
+// request for nothing still takes a byte.
+void* allocateOrNull(std::size_t size) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    endProcess();
+}
+}  // namespace __gnu_cxx
+
+namespace std {
+void __throw_bad_alloc() {
+    endProcess();
+}
+void __throw_bad_array_new_length() {
+    endProcess();
+}
+void __throw_bad_cast() {
+    endProcess();
+}
+void __throw_bad_exception() {
+    endProcess();
+}
+void __throw_bad_typeid() {
+    endProcess();
+}
+void __throw_domain_error(const char*) {
+    endProcess();
+}
+void __throw_invalid_argument(const char*) {
+    endProcess();
+}
+void __throw_length_error(const char*) {
+    endProcess();
+}
+void __throw_logic_error(const char*) {
+    endProcess();
+}
+void __throw_out_of_range(const char*) {
+    endProcess();
+}
+void __throw_out_of_range_fmt(const char*, ...) {
+    endProcess();
+}
+void __throw_overflow_error(const char*) {
+    endProcess();
+}
+void __throw_range_error(const char*) {
+    endProcess();
+}
+void __throw_runtime_error(const char*) {
+    endProcess();
+}
+void __throw_underflow_error(const char*) {
+    endProcess();
+}
+}  // namespace std
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size);
+}
