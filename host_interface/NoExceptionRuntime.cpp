@@ -11,9 +11,11 @@
 //   linked (defining only some would clash with it): with no exceptions, a
 //   failure that would have raised one ends the process, as an exception that
 //   left the plug-in into the host's frames would.
-// - The library's nothrow operator new calls the throwing one and catches
-//   its failure. The forms here ask the C heap directly and answer null, so
-//   `new (std::nothrow)` keeps its meaning without an exception.
+// - The library's operator new raises std::bad_alloc itself, and its nothrow
+//   form calls the throwing one and catches that. The forms here ask the C
+//   heap directly: the nothrow ones answer null, so `new (std::nothrow)`
+//   keeps its meaning without an exception; the others end the process when
+//   memory runs out. (No new-handler is consulted: these plug-ins set none.)
 // - The default terminate handler prints the exception's type with the
 //   demangler and printf; here it aborts at once.
 #include <cstdlib>
@@ -87,6 +89,14 @@ void __throw_underflow_error(const char*) {
 }
 }  // namespace std
 
+void* operator new(std::size_t size) {
+    void* block = allocateOrNull(size);
+    if (block == nullptr) endProcess();
+    return block;
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return allocateOrNull(size);
 }

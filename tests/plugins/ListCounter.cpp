@@ -1,0 +1,71 @@
+// A test plug-in that uses the throwing parts of the layer: on a change of
+// its wide-text pin 0 it reads the text and writes into pin 1 how many items
+// the list text yields. Built once with each runtime choice. With exceptions
+// it catches the layer's errors and writes a code for each instead: -1 for a
+// list text without room for its bounds, -2 for a text that cannot be had.
+// Without exceptions those failures end the process.
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
+#include "EnumList.h"
+#include "GuiPin.h"
+#include "PluginModule.h"
+#include "SEGUI_base.h"
+#include "SEModule_base.h"
+
+namespace {
+
+constexpr std::int32_t kListPin = 0;
+constexpr std::int32_t kCountPin = 1;
+constexpr std::int32_t kOutOfRange = -1;
+constexpr std::int32_t kNoMemory = -2;
+
+std::int32_t countItems(const WideString& listText) {
+    EnumList list(listText);
+    std::int32_t items = 0;
+    for (list.first(); !list.atEnd(); list.next()) ++items;
+    return items;
+}
+
+std::int32_t countItemsOfPin(GuiPin& pin) {
+#if __cpp_exceptions
+    try {
+        return countItems(pin.readWideText());
+    } catch (const std::out_of_range&) {
+        return kOutOfRange;
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+#else
+    return countItems(pin.readWideText());
+#endif
+}
+
+class ListCounter : public SEGUI_base {
+public:
+    using SEGUI_base::SEGUI_base;
+
+    void onGuiPinChanged(GuiPin& pin) override {
+        if (pin.index() != kListPin) return;
+        const std::int32_t count = countItemsOfPin(pin);
+        pinAt(kCountPin).writeInt(count);
+    }
+};
+
+DspInstanceRecord* createDsp(HostCallback callback, HostValue hostValue) {
+    auto* module = new (std::nothrow) SEModule_base(callback, hostValue);
+    return module == nullptr ? nullptr : &module->record;
+}
+
+GuiInstanceRecord* createGui(HostCallback callback, HostValue hostValue) {
+    auto* module = new (std::nothrow) ListCounter(callback, hostValue);
+    return module == nullptr ? nullptr : &module->record;
+}
+
+}  // namespace
+
+PluginModule pluginModule() {
+    return PluginModule{"QK list counter", "QK list counter 1.0", "Counts the items of a list text",
+                        &createDsp, &createGui};
+}
