@@ -4,13 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <strings.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "DspEvent.h"
 #include "DspInstanceRecord.h"
 #include "DspOpcode.h"
 #include "GuiInstanceRecord.h"
@@ -20,6 +24,7 @@
 #include "PeModule.h"
 #include "PinDescription.h"
 #include "PluginExports.h"
+#include "Shim.h"
 
 namespace {
 
@@ -28,8 +33,10 @@ using ::testing::IsEmpty;
 constexpr const char* kShippedDllDir = QK_WIN32_PLUGIN_DIR;
 constexpr std::int32_t kPinCount = 3;
 
-// The GUI pins' values as the session's host holds them.
+// The GUI pins' values as the session's host holds them, and the last
+// request of a DSP instance.
 std::array<std::int32_t, kPinCount> guiPins{};
+std::int32_t lastDspRequest = -1;
 
 // A host that allocates nothing: it answers the pin count on the DSP side
 // and reads and writes guiPins on the GUI side. It realigns the stack, as
@@ -41,6 +48,7 @@ std::array<std::int32_t, kPinCount> guiPins{};
     std::uint32_t magic = 0;
     std::memcpy(&magic, record, sizeof magic);
     if (magic == DspInstanceRecord::kMagic) {
+        lastDspRequest = opcode;
         return opcode == toWord(DspHostOpcode::PinCount) ? kPinCount : 0;
     }
     if (index < 0 || index >= kPinCount) return 0;
@@ -68,10 +76,91 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
+template <typename Function>
+Function shimOf(const char* library, const char* name) {
+    const pe::Shim* shim = pe::findShim(library, name);
+    return shim == nullptr ? nullptr : reinterpret_cast<Function>(shim->address);
+}
+
+// The slot TlsAlloc would hand out next, through the loader's own KERNEL32
+// shims, which every loaded DLL shares: a DLL that takes a slot at load and
+// keeps it after unloading moves it up.
+std::uint32_t lowestFreeTlsSlot() {
+    using TlsAlloc = std::uint32_t(__attribute__((stdcall))*)();
+    using TlsFree = std::int32_t(__attribute__((stdcall))*)(std::uint32_t);
+    const std::uint32_t slot = shimOf<TlsAlloc>("KERNEL32.dll", "TlsAlloc")();
+    shimOf<TlsFree>("KERNEL32.dll", "TlsFree")(slot);
+    return slot;
+}
+
+// msvcrt's malloc as the DLL code sees it once its import is bound here: the
+// k-th call from arming on answers null, every other call is served.
+struct FailingMalloc {
+    std::size_t calls = 0;
+    std::size_t failAt = 0;  // 0: none fails
+    bool failed = false;
+};
+FailingMalloc failingMalloc;
+
+[[gnu::cdecl, gnu::force_align_arg_pointer]] void* mallocFailingInTurn(std::size_t size) {
+    if (++failingMalloc.calls == failingMalloc.failAt) {
+        failingMalloc.failed = true;
+        return nullptr;
+    }
+    return std::malloc(size);
+}
+
+// Binds the module's import of msvcrt's malloc to mallocFailingInTurn: all
+// that the DLL's code allocates (operator new included) goes through it.
+bool bindFailingMalloc(const pe::PeModule& module) {
+    for (const pe::PeImport& import : module.tables().imports) {
+        if (import.name != "malloc" || strcasecmp(import.library.c_str(), "msvcrt.dll") != 0) {
+            continue;
+        }
+        const auto target =
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&mallocFailingInTurn));
+        std::memcpy(reinterpret_cast<void*>(module.base() + import.slotRva), &target,
+                    sizeof target);
+        return true;
+    }
+    return false;
+}
+
+template <typename Function>
+Function exportOf(const pe::PeModule& module, const char* name) {
+    return reinterpret_cast<Function>(module.findExport(name));
+}
+
+// One session as a host runs it: the description, a DSP instance with its
+// pin table read and opened, a GUI instance told of a change of every pin,
+// both closed.
+void runSession(const pe::PeModule& module) {
+    ModuleDescription description{};
+    exportOf<GetModulePropertiesFunction>(module, kGetModulePropertiesName)(0, &description);
+    const auto make = exportOf<MakeModuleFunction>(module, kMakeModuleName);
+    auto* dsp = static_cast<DspInstanceRecord*>(make(0, 1, &sessionHost, 0));
+    auto* gui = static_cast<GuiInstanceRecord*>(make(0, 2, &sessionHost, 0));
+    for (std::int32_t index = 0; index < kPinCount; ++index) {
+        PinDescription pin{};
+        sendDsp(dsp, DspOpcode::DescribePin, index, &pin);
+    }
+    sendDsp(dsp, DspOpcode::Open);
+    for (std::int32_t index = 0; index < kPinCount; ++index) {
+        guiPins[static_cast<std::size_t>(index)] ^= 1;
+        sendGui(gui, GuiOpcode::PinChanged, index);
+    }
+    sendDsp(dsp, DspOpcode::Close);
+    sendGui(gui, GuiOpcode::Close);
+}
+
+std::string shippedDllPath(const char* name) {
+    return std::string(kShippedDllDir) + "/" + name + ".dll";
+}
+
 class ShippedDll : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        const std::string path = std::string(kShippedDllDir) + "/" + GetParam() + ".dll";
+        const std::string path = shippedDllPath(GetParam());
         if (!std::filesystem::exists(path)) {
             FAIL() << path << " is missing: build the win32 preset first "
                    << "(cmake --preset win32 && cmake --build --preset win32)";
@@ -85,29 +174,7 @@ protected:
 
     template <typename Function>
     Function exported(const char* name) const {
-        return reinterpret_cast<Function>(module_->findExport(name));
-    }
-
-    // One session as a host runs it: the description, a DSP instance with
-    // its pin table read and opened, a GUI instance told of a change of
-    // every pin, both closed.
-    void runSession() const {
-        ModuleDescription description{};
-        exported<GetModulePropertiesFunction>(kGetModulePropertiesName)(0, &description);
-        const auto make = exported<MakeModuleFunction>(kMakeModuleName);
-        auto* dsp = static_cast<DspInstanceRecord*>(make(0, 1, &sessionHost, 0));
-        auto* gui = static_cast<GuiInstanceRecord*>(make(0, 2, &sessionHost, 0));
-        for (std::int32_t index = 0; index < kPinCount; ++index) {
-            PinDescription pin{};
-            sendDsp(dsp, DspOpcode::DescribePin, index, &pin);
-        }
-        sendDsp(dsp, DspOpcode::Open);
-        for (std::int32_t index = 0; index < kPinCount; ++index) {
-            guiPins[static_cast<std::size_t>(index)] ^= 1;
-            sendGui(gui, GuiOpcode::PinChanged, index);
-        }
-        sendDsp(dsp, DspOpcode::Close);
-        sendGui(gui, GuiOpcode::Close);
+        return exportOf<Function>(*module_, name);
     }
 
     std::unique_ptr<pe::PeModule> module_;
@@ -125,6 +192,84 @@ TEST_P(ShippedDll, FindsBothExportsByNameAndByOrdinal) {
     EXPECT_EQ(module_->findExport(kMakeModuleName), module_->findExport(2u));
 }
 
+// Across loads: a host that loads and unloads a plug-in again and again
+// (while scanning, or opening projects) must get back every byte and every
+// thread-local slot each time. The first cycle may set up what the loader
+// and this process keep for good; every later one leaves the heap's bytes in
+// use, and the lowest free slot, exactly as they were.
+TEST_P(ShippedDll, ReloadingLeavesNothingOnTheHeapOrInTheSlots) {
+    const std::string path = shippedDllPath(GetParam());
+    const auto loadRunUnload = [&] { runSession(*pe::PeModule::load(path)); };
+    loadRunUnload();
+    const std::size_t heapBefore = heapInUse();
+    const std::uint32_t slotBefore = lowestFreeTlsSlot();
+    constexpr int kCycles = 1000;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        loadRunUnload();
+        ASSERT_EQ(heapInUse(), heapBefore) << "bytes kept after cycle " << cycle;
+    }
+    EXPECT_EQ(lowestFreeTlsSlot(), slotBefore) << "a thread-local slot taken for good";
+}
+
+// Running out of memory in the shipped bytes, built without exceptions:
+// makeModule answers null for each allocation that fails, the DSP open runs
+// to its end without its pins, and neither leaves anything on the heap.
+TEST_P(ShippedDll, AllocationFailuresGetTheirDefinedAnswers) {
+    ASSERT_TRUE(bindFailingMalloc(*module_)) << "no import of msvcrt.dll!malloc";
+    const auto make = exported<MakeModuleFunction>(kMakeModuleName);
+
+    // Fails the k-th allocation of `call` for k = 1, 2, ... until `call`
+    // makes fewer than k; answers how many failed.
+    const auto failEachInTurn = [](auto call) {
+        std::size_t failures = 0;
+        for (std::size_t k = 1;; ++k) {
+            const std::size_t heapBefore = heapInUse();
+            failingMalloc = FailingMalloc{0, k, false};
+            call();
+            const bool failed = failingMalloc.failed;
+            failingMalloc = FailingMalloc{};
+            EXPECT_EQ(heapInUse(), heapBefore) << "with allocation " << k << " failing";
+            if (!failed) return failures;
+            ++failures;
+        }
+    };
+
+    for (const std::int32_t type : {1, 2}) {
+        const std::size_t failures = failEachInTurn([&] {
+            void* record = make(0, type, &sessionHost, 0);
+            if (failingMalloc.failed) {
+                EXPECT_EQ(record, nullptr) << "type " << type;
+            } else {
+                ASSERT_NE(record, nullptr) << "type " << type;
+                type == 1 ? sendDsp(static_cast<DspInstanceRecord*>(record), DspOpcode::Close)
+                          : sendGui(static_cast<GuiInstanceRecord*>(record), GuiOpcode::Close);
+            }
+        });
+        EXPECT_EQ(failures, 1u) << "type " << type << ": the instance is one allocation";
+    }
+
+    const std::size_t failures = failEachInTurn([&] {
+        auto* dsp = static_cast<DspInstanceRecord*>(make(0, 1, &sessionHost, 0));
+        if (dsp == nullptr) {
+            EXPECT_TRUE(failingMalloc.failed) << "null without a failed allocation";
+            return;
+        }
+        const bool pinArrayFails = failingMalloc.failAt == failingMalloc.calls + 1;
+        lastDspRequest = -1;
+        EXPECT_EQ(sendDsp(dsp, DspOpcode::Open), 0);
+        EXPECT_EQ(lastDspRequest, toWord(DspHostOpcode::Opened)) << "the open runs to its end";
+        EXPECT_EQ(failingMalloc.failed, pinArrayFails);
+        // Pin-status events for the pins the host reported find none, or
+        // the pins that exist.
+        for (std::uint32_t pin = 0; pin <= kPinCount; ++pin) {
+            DspEvent event{0, toWord(DspEventType::PinStatus), 2, 0, pin, 0};
+            dsp->eventEntry(dsp->object, &event);
+        }
+        EXPECT_EQ(sendDsp(dsp, DspOpcode::Close), 1);
+    });
+    EXPECT_EQ(failures, 2u) << "the instance, then its pin array";
+}
+
 // Within one load: the first session may set up what the DLL's runtime
 // keeps for good; every later one must give back all it took. The DLL's
 // allocations reach this process's heap through the msvcrt shims, so the
@@ -132,10 +277,10 @@ TEST_P(ShippedDll, FindsBothExportsByNameAndByOrdinal) {
 // per-thread cache still count as in use, so a balanced session leaves the
 // figure exactly as it was, and a leak shows once the cache runs dry.)
 TEST_P(ShippedDll, SessionsThroughTheExportsLeaveNothingOnTheHeap) {
-    runSession();
+    runSession(*module_);
     const std::size_t before = heapInUse();
     for (int round = 0; round < 100; ++round) {
-        runSession();
+        runSession(*module_);
         ASSERT_EQ(heapInUse(), before) << "bytes kept after round " << round;
     }
 
