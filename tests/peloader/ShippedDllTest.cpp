@@ -194,13 +194,15 @@ TEST_P(ShippedDll, FindsBothExportsByNameAndByOrdinal) {
 
 // Across loads: a host that loads and unloads a plug-in again and again
 // (while scanning, or opening projects) must get back every byte and every
-// thread-local slot each time. The first cycle may set up what the loader
-// and this process keep for good; every later one leaves the heap's bytes in
-// use, and the lowest free slot, exactly as they were.
+// thread-local slot each time. The first cycles may set up what the loader
+// and this process keep for good, and fill the allocator's per-thread cache
+// (whose blocks count as in use); after them every cycle leaves the heap's
+// bytes in use, and the lowest free slot, exactly as they were.
 TEST_P(ShippedDll, ReloadingLeavesNothingOnTheHeapOrInTheSlots) {
     const std::string path = shippedDllPath(GetParam());
     const auto loadRunUnload = [&] { runSession(*pe::PeModule::load(path)); };
-    loadRunUnload();
+    constexpr int kWarmUpCycles = 10;
+    for (int cycle = 0; cycle < kWarmUpCycles; ++cycle) loadRunUnload();
     const std::size_t heapBefore = heapInUse();
     const std::uint32_t slotBefore = lowestFreeTlsSlot();
     constexpr int kCycles = 1000;
