@@ -8,4 +8,8 @@ for preset in "$@"; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
+  # The release package, which the 32-bit build's tests unpack and check.
+  if [[ $preset == win32 ]]; then
+    cmake --build --preset win32 --target package
+  fi
 done

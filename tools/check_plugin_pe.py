@@ -6,8 +6,12 @@ gives the library name "Module.dll" and holds exactly the undecorated names
 getModuleProperties (ordinal 1) and makeModule (ordinal 2), and which imports
 only from the system DLLs KERNEL32.dll and msvcrt.dll.
 
-Usage: check_plugin_pe.py DLL...
-       check_plugin_pe.py --expect-failure TEXT DLL
+With --no-exception-runtime it also checks that the DLL carries no C++
+exception runtime, which shows in its imports: the thread-local slot
+(TlsAlloc) and the semaphores of the runtime's locks.
+
+Usage: check_plugin_pe.py [--no-exception-runtime] DLL...
+       check_plugin_pe.py --expect-failure TEXT [--no-exception-runtime] DLL
 The second form succeeds only when the check fails with a message containing
 TEXT: it proves the checker catches a broken plug-in.
 """
@@ -17,6 +21,7 @@ import sys
 EXPECTED_EXPORTS = {"getModuleProperties": 1, "makeModule": 2}
 EXPECTED_LIBRARY_NAME = "Module.dll"
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+EXCEPTION_RUNTIME_IMPORTS = {"TlsAlloc", "CreateSemaphoreW", "ReleaseSemaphore", "WaitForSingleObject"}
 MACHINE_I386 = 0x14C
 CHARACTERISTIC_DLL = 0x2000
 PE32_MAGIC = 0x10B
@@ -84,20 +89,32 @@ class PeImage:
         return self.text_at(name_rva), by_name, functions
 
     def imports(self):
+        """The imported libraries, each with the names of its functions."""
         rva = self.directories[1][0] if len(self.directories) > 1 else 0
-        names = []
+        libraries = {}
         if rva == 0:
-            return names
+            return libraries
         offset = self.offset_of(rva)
         while True:
             lookup, _, _, name_rva, thunks = self.unpack("<IIIII", offset)
             if (lookup, name_rva, thunks) == (0, 0, 0):
-                return names
-            names.append(self.text_at(name_rva))
+                return libraries
+            libraries[self.text_at(name_rva)] = self.imported_names(lookup or thunks)
             offset += 20
 
+    def imported_names(self, table_rva):
+        names = []
+        offset = self.offset_of(table_rva)
+        while True:
+            (entry,) = self.unpack("<I", offset)
+            if entry == 0:
+                return names
+            if not entry & 0x80000000:  # by name: a hint, then the name
+                names.append(self.text_at(entry + 2))
+            offset += 4
 
-def problems_of(path):
+
+def problems_of(path, no_exception_runtime=False):
     with open(path, "rb") as file:
         image = PeImage(file.read())
     problems = []
@@ -119,15 +136,18 @@ def problems_of(path):
         problems.append("missing export %r" % name)
     if function_count != len(EXPECTED_EXPORTS):
         problems.append("export table holds %d functions, expected %d" % (function_count, len(EXPECTED_EXPORTS)))
-    for name in image.imports():
+    for name, functions in sorted(image.imports().items()):
         if name.lower() not in ALLOWED_IMPORTS:
             problems.append("imports from %s, which is not a system DLL" % name)
+        runtime = sorted(EXCEPTION_RUNTIME_IMPORTS & set(functions))
+        if no_exception_runtime and runtime:
+            problems.append("carries the exception runtime: imports %s" % ", ".join(runtime))
     return problems
 
 
-def check(path):
+def check(path, no_exception_runtime=False):
     try:
-        problems = problems_of(path)
+        problems = problems_of(path, no_exception_runtime)
     except (OSError, PeError, struct.error) as error:
         problems = [str(error)]
     for problem in problems:
@@ -138,9 +158,15 @@ def check(path):
 
 
 def main(arguments):
-    if len(arguments) == 3 and arguments[0] == "--expect-failure":
-        expected, path = arguments[1], arguments[2]
-        problems = check(path)
+    expected = None
+    if arguments[:1] == ["--expect-failure"] and len(arguments) >= 3:
+        expected, arguments = arguments[1], arguments[2:]
+    no_exception_runtime = arguments[:1] == ["--no-exception-runtime"]
+    if no_exception_runtime:
+        arguments = arguments[1:]
+    if expected is not None and len(arguments) == 1:
+        path = arguments[0]
+        problems = check(path, no_exception_runtime)
         if any(expected in problem for problem in problems):
             return 0
         print("%s: expected a failure mentioning %r" % (path, expected))
@@ -148,7 +174,7 @@ def main(arguments):
     if not arguments or arguments[0].startswith("-"):
         print(__doc__, file=sys.stderr)
         return 2
-    failed = [path for path in arguments if check(path)]
+    failed = [path for path in arguments if check(path, no_exception_runtime)]
     return 1 if failed else 0
 
 
