@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "GuiInstanceRecord.h"
@@ -51,6 +52,10 @@ struct RuntimeChoice {
     const char* plugin;
     bool catchesErrors;
 };
+
+void PrintTo(const RuntimeChoice& choice, std::ostream* out) {
+    *out << choice.plugin;
+}
 
 class RuntimeChoiceTest : public ::testing::TestWithParam<RuntimeChoice> {
 protected:
