@@ -1,9 +1,18 @@
-include(NoExceptionVariants)
+include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 
-# qk_add_plugin(NAME [RUNTIME FULL|NO_EXCEPTIONS] source...): a loadable
-# plug-in named NAME in <build>/plugins: NAME.dll on Windows, NAME.so on
-# Linux. Either way it exports getModuleProperties and makeModule and nothing
-# else.
+# qk_add_plugin(NAME DEFINITION source DSP class GUI class
+#               [SOURCES source...] [LIBS library...] [RUNTIME FULL|NO_EXCEPTIONS]):
+# a loadable plug-in named NAME in <build>/plugins: NAME.dll on Windows,
+# NAME.so on Linux. Either way it exports getModuleProperties and makeModule
+# and nothing else. A plug-in names everything it is made of, and nothing is
+# linked in by default:
+# - DEFINITION: the source that defines its moduleDefinition() (strings and
+#   pin table, ModuleDefinition.h);
+# - DSP, GUI: its two instance classes, each declared in the header named
+#   after it (PinTableModule for a DSP side that only declares its pins);
+# - SOURCES: further sources; LIBS: libraries the classes come from.
+# Leaving one of the three out stops the configuration with a message that
+# names it.
 #
 # RUNTIME says which C++ runtime the Windows DLL carries:
 # - FULL (the default): the whole runtime, exceptions included. Any part of
@@ -18,16 +27,30 @@ include(NoExceptionVariants)
 # The Linux builds always keep exceptions: they link the system's shared C++
 # runtime, and their tests catch what the layer raises.
 function(qk_add_plugin name)
-  cmake_parse_arguments(ARG "" "RUNTIME" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "DEFINITION;DSP;GUI;RUNTIME" "SOURCES;LIBS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qk_add_plugin(${name}): unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  set(what_DEFINITION "the source that defines its moduleDefinition()")
+  set(what_DSP "its DSP-side class")
+  set(what_GUI "its GUI-side class")
+  foreach(keyword DEFINITION DSP GUI)
+    if(NOT ARG_${keyword})
+      message(FATAL_ERROR "qk_add_plugin(${name}): ${keyword} is missing: name ${what_${keyword}}")
+    endif()
+  endforeach()
   if(NOT DEFINED ARG_RUNTIME)
     set(ARG_RUNTIME FULL)
   endif()
   if(NOT ARG_RUNTIME MATCHES "^(FULL|NO_EXCEPTIONS)$")
     message(FATAL_ERROR "qk_add_plugin(${name}): RUNTIME is FULL or NO_EXCEPTIONS, not '${ARG_RUNTIME}'")
   endif()
-  set(layer plugin_entry converter_module)
+  set(assembly ${CMAKE_CURRENT_BINARY_DIR}/${name}Assembly.cpp)
+  qk_write_plugin_assembly(${assembly} ${name} ${ARG_DSP} ${ARG_GUI})
+  set(sources ${ARG_DEFINITION} ${ARG_SOURCES} ${assembly})
+  set(layer plugin_entry ${ARG_LIBS})
   if(WIN32)
-    add_library(${name} SHARED ${ARG_UNPARSED_ARGUMENTS} ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
+    add_library(${name} SHARED ${sources} ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
     if(ARG_RUNTIME STREQUAL "NO_EXCEPTIONS")
       target_compile_options(${name} PRIVATE -fno-exceptions)
       _qk_no_exception_variants(layer ${layer})
@@ -38,7 +61,7 @@ function(qk_add_plugin name)
     # of the same sources give the same bytes.
     target_link_options(${name} PRIVATE -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
   else()
-    add_library(${name} MODULE ${ARG_UNPARSED_ARGUMENTS})
+    add_library(${name} MODULE ${sources})
     # In the sanitized builds the sanitizer runtime comes with the
     # executable that loads the plug-in (clang links it there alone), so its
     # symbols stay undefined here.
@@ -47,12 +70,31 @@ function(qk_add_plugin name)
       $<$<NOT:$<OR:$<BOOL:${QK_FUZZ}>,$<BOOL:${QK_SANITIZE}>>>:-Wl,--no-undefined>)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
   endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${layer})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
   qk_set_warnings(${name})
+endfunction()
+
+# Writes the unit that defines a plug-in's pluginModule() from its two
+# classes; the header of each is named after its class (without namespaces).
+function(qk_write_plugin_assembly file name dsp_class gui_class)
+  string(REGEX REPLACE "^.*::" "" dsp_header ${dsp_class})
+  string(REGEX REPLACE "^.*::" "" gui_header ${gui_class})
+  file(CONFIGURE OUTPUT ${file} CONTENT [=[
+// ${name}'s module, as its qk_add_plugin names it: DSP side ${dsp_class},
+// GUI side ${gui_class}, strings from its moduleDefinition().
+#include "${dsp_header}.h"
+#include "${gui_header}.h"
+#include "PluginAssembly.h"
+
+PluginModule pluginModule() {
+    return assemblePluginModule<${dsp_class}, ${gui_class}>();
+}
+]=])
 endfunction()
 
 # The Windows plug-ins and their user README are what an install ships.

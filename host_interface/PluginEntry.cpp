@@ -16,10 +16,12 @@ constexpr std::int32_t kOnlyModule = 0;
 // Runs `create`, turning any failure into null: the creators answer null
 // when memory runs out, and in a plug-in built with exceptions anything else
 // module construction might throw is caught here, so no exception leaves an
-// export.
+// export. A module written without one of its sides creates nothing for that
+// side.
 template <typename Record>
 void* createOrNull(Record* (*create)(HostCallback, HostValue), HostCallback callback,
                    HostValue hostValue) noexcept {
+    if (create == nullptr) return nullptr;
 #if __cpp_exceptions
     try {
         return create(callback, hostValue);

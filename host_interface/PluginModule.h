@@ -5,8 +5,8 @@
 #include "HostCallback.h"
 
 // What a plug-in gives its entry points: the description of its one module
-// and the two ways to create an instance of it. Each plug-in defines
-// pluginModule() exactly once; the entry code is the same in every plug-in.
+// and the two ways to create an instance of it. The entry code is the same
+// in every plug-in; what differs is pluginModule().
 struct PluginModule {
     const char* displayName;  // static 8-bit text
     const char* identifier;   // static 8-bit text
@@ -20,5 +20,8 @@ struct PluginModule {
     GuiInstanceRecord* (*createGui)(HostCallback callback, HostValue hostValue);
 };
 
-// Built on each call: the library keeps no state of its own.
+// Defined exactly once in each plug-in: the assembly that qk_add_plugin
+// writes from the plug-in's DSP and GUI classes (assemblePluginModule in
+// PluginAssembly.h). Built on each call: the library keeps no state of its
+// own, so any thread may call it, also several at once.
 PluginModule pluginModule();

@@ -5,14 +5,12 @@
 // list text without room for its bounds, -2 for a text that cannot be had.
 // Without exceptions those failures end the process.
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 
 #include "EnumList.h"
 #include "GuiPin.h"
-#include "PluginModule.h"
-#include "SEGUI_base.h"
-#include "SEModule_base.h"
+#include "ListCounter.h"
+#include "ModuleDefinition.h"
 
 namespace {
 
@@ -42,30 +40,17 @@ std::int32_t countItemsOfPin(GuiPin& pin) {
 #endif
 }
 
-class ListCounter : public SEGUI_base {
-public:
-    using SEGUI_base::SEGUI_base;
-
-    void onGuiPinChanged(GuiPin& pin) override {
-        if (pin.index() != kListPin) return;
-        const std::int32_t count = countItemsOfPin(pin);
-        pinAt(kCountPin).writeInt(count);
-    }
-};
-
-DspInstanceRecord* createDsp(HostCallback callback, HostValue hostValue) {
-    auto* module = new (std::nothrow) SEModule_base(callback, hostValue);
-    return module == nullptr ? nullptr : &module->record;
-}
-
-GuiInstanceRecord* createGui(HostCallback callback, HostValue hostValue) {
-    auto* module = new (std::nothrow) ListCounter(callback, hostValue);
-    return module == nullptr ? nullptr : &module->record;
-}
-
 }  // namespace
 
-PluginModule pluginModule() {
-    return PluginModule{"QK list counter", "QK list counter 1.0", "Counts the items of a list text",
-                        &createDsp, &createGui};
+void ListCounter::onGuiPinChanged(GuiPin& pin) {
+    if (pin.index() != kListPin) return;
+    const std::int32_t count = countItemsOfPin(pin);
+    pinAt(kCountPin).writeInt(count);
+}
+
+// No pins are described: the host's side of the test sets the texts itself.
+const ModuleDefinition& moduleDefinition() {
+    static constexpr ModuleDefinition kListCounter{"QK list counter", "QK list counter 1.0",
+                                                   "Counts the items of a list text", {}};
+    return kListCounter;
 }
