@@ -35,9 +35,62 @@ std::string hex(std::uintmax_t value) {
     return text;
 }
 
-std::string opcodeText(Side side, std::int32_t opcode) {
-    return std::string(side == Side::Dsp ? "DSP" : "GUI") + " host opcode " +
-           std::to_string(opcode);
+// The name a host opcode has in the interface headers; null for a number no
+// request of that side has.
+const char* guiRequestName(std::int32_t opcode) {
+    switch (static_cast<GuiHostOpcode>(opcode)) {
+        case GuiHostOpcode::WriteText:
+            return "WriteText";
+        case GuiHostOpcode::ReadText:
+            return "ReadText";
+        case GuiHostOpcode::Request8:
+            return "Request8";
+        case GuiHostOpcode::ReadValue:
+            return "ReadValue";
+        case GuiHostOpcode::WriteValue:
+            return "WriteValue";
+        case GuiHostOpcode::ReadWideText:
+            return "ReadWideText";
+        case GuiHostOpcode::Request18:
+            return "Request18";
+        case GuiHostOpcode::Request19:
+            return "Request19";
+        case GuiHostOpcode::Query20:
+            return "Query20";
+    }
+    return nullptr;
+}
+
+const char* dspRequestName(std::int32_t opcode) {
+    switch (static_cast<DspHostOpcode>(opcode)) {
+        case DspHostOpcode::PinRequest0:
+            return "PinRequest0";
+        case DspHostOpcode::PinQuery1:
+            return "PinQuery1";
+        case DspHostOpcode::Position:
+            return "Position";
+        case DspHostOpcode::PinRequest4:
+            return "PinRequest4";
+        case DspHostOpcode::PinInitialValue:
+            return "PinInitialValue";
+        case DspHostOpcode::PinBufferPosition:
+            return "PinBufferPosition";
+        case DspHostOpcode::Opened:
+            return "Opened";
+        case DspHostOpcode::PinCount:
+            return "PinCount";
+        case DspHostOpcode::Event:
+            return "Event";
+        case DspHostOpcode::ProcessRoutineChanged:
+            return "ProcessRoutineChanged";
+    }
+    return nullptr;
+}
+
+Side sideOfCode(std::int32_t code) {
+    if (code == static_cast<std::int32_t>(InstanceType::Dsp)) return Side::Dsp;
+    if (code == static_cast<std::int32_t>(InstanceType::Gui)) return Side::Gui;
+    return Side::Unknown;
 }
 
 // Runs a makeModule call with the session marked as creating, also when it throws.
@@ -53,6 +106,14 @@ private:
 };
 
 }  // namespace
+
+std::string hostRequestText(Side side, std::int32_t opcode) {
+    const std::string number = "host opcode " + std::to_string(opcode);
+    if (side == Side::Unknown) return number;
+    const char* name = side == Side::Dsp ? dspRequestName(opcode) : guiRequestName(opcode);
+    const std::string text = (side == Side::Dsp ? "DSP " : "GUI ") + number;
+    return name == nullptr ? text : text + " (" + name + ")";
+}
 
 HostSession::HostSession(const Plugin& plugin, EchoRules echo) : plugin_(plugin), echo_(echo) {
     liveSessions().push_back(this);
@@ -79,6 +140,7 @@ void* HostSession::make(std::int32_t index, std::int32_t code) {
     void* record = nullptr;
     {
         const CreationScope scope(creating_);
+        creatingSide_ = sideOfCode(code);
         record = makeModule(index, code, &HostSession::hostCallback, hostValue());
     }
     if (record == nullptr) return nullptr;
@@ -177,6 +239,12 @@ StepOutcome HostSession::notify(GuiInstanceRecord* record, std::int32_t pin) {
     return settle(record);
 }
 
+StepOutcome HostSession::notifyEveryPin(GuiInstanceRecord* record) {
+    auto& pending = guiPins_.at(record).pending;
+    for (const PinInfo& pin : pins_) pending.push_back({pin.index, 0});
+    return settle(record);
+}
+
 StepOutcome HostSession::settle(GuiInstanceRecord* record) {
     StepOutcome outcome;
     step_ = &outcome;
@@ -236,9 +304,9 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
             break;
     }
     if (creating_ > 0) {
-        fault("host opcode " + std::to_string(request.opcode) + " (index " +
+        fault(hostRequestText(creatingSide_, request.opcode) + " for index " +
               std::to_string(request.index) +
-              ") arrived while makeModule was still creating the instance");
+              " arrived while makeModule was still creating the instance");
     } else {
         fault("host opcode " + std::to_string(request.opcode) + " arrived with " +
               hex(reinterpret_cast<std::uintptr_t>(record)) +
@@ -249,7 +317,7 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
 
 bool HostSession::pinExists(const HostRequest& request) {
     if (request.index >= 0 && static_cast<std::size_t>(request.index) < pins_.size()) return true;
-    fault(opcodeText(Side::Gui, request.opcode) + " for pin " + std::to_string(request.index) +
+    fault(hostRequestText(Side::Gui, request.opcode) + " for pin " + std::to_string(request.index) +
           ", but the module has " + std::to_string(pins_.size()) + " pins");
     return false;
 }
@@ -271,7 +339,8 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
     switch (static_cast<GuiHostOpcode>(request.opcode)) {
         case GuiHostOpcode::ReadValue:
             if (request.pointer == nullptr) {
-                fault("GUI host opcode 14 (read " + pinName(request.index) + ") with a null slot");
+                fault(hostRequestText(Side::Gui, request.opcode) + " for " +
+                      pinName(request.index) + " with a null slot");
                 return 0;
             }
             std::memcpy(request.pointer, &values.words[pin], sizeof(std::int32_t));
@@ -281,8 +350,8 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
             return answerWrite(record, request.index, request);
         case GuiHostOpcode::WriteText:
             if (request.pointer == nullptr) {
-                fault("GUI host opcode 6 (text of " + pinName(request.index) +
-                      ") with a null text");
+                fault(hostRequestText(Side::Gui, request.opcode) + " for " +
+                      pinName(request.index) + " with a null text");
                 return 0;
             }
             values.texts[pin] = *copyPluginText(static_cast<const char*>(request.pointer));

@@ -107,6 +107,9 @@ public:
     StepOutcome setPin(GuiInstanceRecord* record, std::int32_t pin, std::int32_t word);
     // Sends the notice alone and follows the echoes.
     StepOutcome notify(GuiInstanceRecord* record, std::int32_t pin);
+    // Sends a notice for every pin, in pin order, as a host that refreshes
+    // its GUI does, then follows the echoes.
+    StepOutcome notifyEveryPin(GuiInstanceRecord* record);
 
     const std::vector<HostRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -156,11 +159,16 @@ private:
     std::map<void*, Side> records_;                  // the live instances' records
     std::map<GuiInstanceRecord*, GuiPins> guiPins_;  // the values of each GUI instance's pins
     int creating_ = 0;                               // makeModule calls in progress
+    Side creatingSide_ = Side::Unknown;              // the side the latest of them creates
     StepOutcome* step_ = nullptr;                    // the step being settled, if any
     int generation_ = 0;                             // generation of the notice being delivered
     std::vector<HostRequest> requests_;
     MessageList faults_{kMaxFaults};
 };
+
+// "GUI host opcode 15 (WriteValue)": a request by its number and the name
+// the interface headers give it; "host opcode N" when the side is unknown.
+std::string hostRequestText(Side side, std::int32_t opcode);
 
 // What is wrong with a record that makeModule answered: magic, version,
 // host value, object word, entries, reserved words. Empty when nothing is.

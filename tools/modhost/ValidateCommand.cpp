@@ -123,6 +123,25 @@ void printJsonReport(const std::string& path, const std::vector<Ran>& results,
 
 }  // namespace
 
+const char* const kValidateHelp =
+    "usage: modhost validate PLUGIN [--json] [--include CHECKS] [--exclude CHECKS]\n"
+    "                        [--timeout SECONDS]\n"
+    "       modhost validate --list [--json]\n"
+    "\n"
+    "Runs the checks every plug-in of this format must pass, each in a child process\n"
+    "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
+    "gives FAILED, and the run goes on. Statuses: PASSED, FAILED, CRASHED, SKIPPED.\n"
+    "\n"
+    "options:\n"
+    "  --list              the checks and what each one asks\n"
+    "  --include CHECKS    only these checks: names or wildcards, separated by commas\n"
+    "  --exclude CHECKS    not these checks\n"
+    "  --timeout SECONDS   how long a check may take (5)\n"
+    "  --json              the report as one JSON document\n"
+    "\n"
+    "exit codes: 0 every check passed or was skipped, 1 a check failed or crashed,\n"
+    "2 bad input\n";
+
 int validateCommand(std::span<const std::string> words) {
     const Arguments arguments = parseArguments("validate", words, kOptions);
     const bool asJson = arguments.has("--json");

@@ -6,6 +6,13 @@ set(latch ${plugins}/test_latch.so)
 # ---- bad input: one line on standard error, exit code 2 ----
 modhost_cli_test(usage.no_arguments EXIT 2 STDERR_MATCHES [[^usage: modhost describe PLUGIN]])
 modhost_cli_test(usage.help EXIT 0 ARGS --help STDOUT_MATCHES [[^usage: modhost describe]] [[exit codes: 0]])
+foreach(command describe run validate)
+  modhost_cli_test(usage.help_${command} EXIT 0 ARGS ${command} ${latch} --help
+    STDOUT_MATCHES "^usage: modhost ${command} " [[
+exit codes: 0 ]])
+endforeach()
+modhost_cli_test(usage.help_run_start EXIT 0 ARGS help run
+  STDOUT_MATCHES [[sends no pin-changed notice at start]] [[--notify-at-start]])
 modhost_cli_test(usage.unknown_command EXIT 2 ARGS play ${latch}
   STDERR_LINE [[^modhost: no command 'play'; the commands are describe, run and validate
 $]])
@@ -83,14 +90,131 @@ set Level=HIGH +HIGH +1 +notices: Level
 .*
 set Level=LOW +LOW +0 +notices: Level, Lamp
 $]])
-modhost_cli_test(run.trace EXIT 0 ARGS run ${latch} --trace --set Level=HIGH
-  STDOUT_MATCHES [[    notice Level
+# Each step's notices, reads and writes under its own row.
+modhost_cli_test(run.trace EXIT 0 ARGS run ${latch} --trace --set Level=HIGH --set Lamp=1
+  STDOUT_MATCHES [[
+set Level=HIGH +HIGH +1 +notices: Level, Lamp
+    notice Level
       reads Level: 1
       reads Lamp: 0
       writes Lamp = 1
     notice Lamp
-.*      writes Level = 1 \(unchanged\)
-set Level=HIGH]])
+      reads Level: 1
+      reads Lamp: 1
+      writes Level = 1 \(unchanged\)
+set Lamp=1 +HIGH +1 +notices: Lamp
+    notice Lamp
+      reads Level: 1
+      reads Lamp: 1
+      writes Level = 1 \(unchanged\)
+$]])
+# Expectations: those that hold are shown; the first that does not ends the
+# run, naming its script line, and no later step runs.
+modhost_cli_test(run.expect_holds EXIT 0
+  ARGS run ${latch} --set Level=HIGH --expect Lamp=1 --expect Level=1
+  STDOUT_MATCHES [[
+expect Lamp=1 +holds
+expect Level=1 +holds
+$]])
+modhost_cli_test(run.expect_fails EXIT 1 ARGS run ${latch} --script ${data_dir}/expect.script
+  STDOUT_MATCHES [[
+set Lamp=0 +LOW +0 +notices: Lamp, Level
+expect Lamp=0 +holds
+expect Level=LOW +holds
+expect Level=HIGH +does not hold: Level is LOW
+$]]
+  STDOUT_LACKS [[set Level=1]]
+  STDERR_LINE [[^modhost: .*/expect.script:7: expect Level=HIGH, but Level is LOW
+$]])
+modhost_cli_test(run.index_past_last EXIT 2 ARGS run ${latch} --set 2=1
+  STDERR_LINE [[^modhost: --set: no pin 2: the pins are 0 to 1 \(Level, Lamp\)
+$]])
+# At start no notice, unless asked for one on every pin.
+modhost_cli_test(run.quiet_start EXIT 0 ARGS run ${latch} --set Lamp=0
+  STDOUT_MATCHES [[
+start +LOW +0
+]])
+modhost_cli_test(run.notify_at_start EXIT 0 ARGS run ${latch} --notify-at-start --trace --set Lamp=0
+  STDOUT_MATCHES [[
+start +LOW +0 +notices: Level, Lamp
+    notice Level
+      reads Level: 0
+      reads Lamp: 0
+      writes Lamp = 0 \(unchanged\)
+    notice Lamp
+]])
+modhost_cli_test(run.json EXIT 1 ARGS run ${latch} --json --set Level=HIGH --expect Lamp=0 --set Lamp=0
+  STDOUT_JSON
+  STDOUT_MATCHES [[
+      "step": "set Level=HIGH",
+      "origin": "--set",
+      "settled": true,
+      "values": \[
+        {
+          "index": 0,
+          "pin": "Level",
+          "value": "HIGH",
+          "word": 1
+        },
+        {
+          "index": 1,
+          "pin": "Lamp",
+          "value": "1",
+          "word": 1
+        }
+      \],
+      "notices": \[
+        {
+          "index": 0,
+          "pin": "Level",
+          "generation": 0
+        },
+        {
+          "index": 1,
+          "pin": "Lamp",
+          "generation": 1
+        }
+      \],
+      "writes": \[
+        {
+          "index": 1,
+          "pin": "Lamp",
+          "value": "1",
+          "word": 1,
+          "changed": true
+        },
+        {
+          "index": 0,
+          "pin": "Level",
+          "value": "HIGH",
+          "word": 1,
+          "changed": false
+        }
+      \],
+      "trace": \[\],
+      "faults": \[\]
+]] [[
+      "step": "expect Lamp=0",
+      "origin": "--expect",
+      "holds": false,
+      "found": "Lamp is 1",
+]] [[
+  "result": "FAILED"
+}
+$]]
+  STDOUT_LACKS [[set Lamp=0]]
+  STDERR_LINE [[^modhost: --expect: expect Lamp=0, but Lamp is 1
+$]])
+# A fault belongs to the step that caused it: here, creation.
+modhost_cli_test(run.json_fault EXIT 1 ARGS run ${plugins}/writes_on_creation.so --json --set Level=HIGH
+  STDOUT_JSON
+  STDOUT_MATCHES [=[
+      "step": "start",
+.*      "faults": \[
+        "GUI host opcode 15 \(WriteValue\) for index 1 arrived while makeModule was still creating the instance"
+      \]
+.*"step": "set Level=HIGH",.*"faults": \[\]]=]
+  STDERR_MATCHES [[arrived while makeModule]])
 modhost_cli_test(run.never_settles EXIT 1 ARGS run ${plugins}/never_settles.so --max-depth 3 --set Level=HIGH
   STDOUT_MATCHES [[did not settle: 4 notices \(Level, Lamp, Level, Lamp, \.\.\.\)]]
   STDERR_MATCHES [[^modhost: the module did not settle after set Level=HIGH: 4 notices
@@ -100,7 +224,7 @@ modhost_cli_test(run.echo_every_write EXIT 1 ARGS run ${latch} --echo-every-writ
   STDERR_MATCHES [[did not settle after set Level=HIGH: 33 notices]])
 modhost_cli_test(run.writes_on_creation EXIT 1 ARGS run ${plugins}/writes_on_creation.so --set Level=HIGH
   STDOUT_MATCHES [[set Level=HIGH +HIGH +1]]
-  STDERR_LINE [[^modhost: the module broke the interface: host opcode 15 \(index 1\) arrived while makeModule was still creating the instance
+  STDERR_LINE [[^modhost: the module broke the interface: GUI host opcode 15 \(WriteValue\) for index 1 arrived while makeModule was still creating the instance
 $]])
 modhost_cli_test(run.crash_on_notice EXIT 1 ARGS run ${plugins}/crash_on_notice.so --set Level=HIGH
   STDOUT_MATCHES [[
