@@ -1,0 +1,18 @@
+#include "CheckSupport.h"
+
+std::string call(const char* function, std::int32_t first, std::int32_t second) {
+    return std::string(function) + "(" + std::to_string(first) + ", " + std::to_string(second) +
+           ")";
+}
+
+std::string pinLabel(const PinInfo& pin) {
+    return "pin " + std::to_string(pin.index) + (pin.name ? " (" + *pin.name + ")" : "");
+}
+
+PinTable pinTableOf(HostSession& session) {
+    DspInstanceRecord* dsp = session.createDsp();
+    if (dsp == nullptr) return {};
+    PinTable table = readPinTable(session, dsp);
+    session.close(dsp);
+    return table;
+}

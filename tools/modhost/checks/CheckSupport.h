@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "HostSession.h"
+#include "ModuleDescription.h"
+#include "PinInfo.h"
+#include "PinTable.h"
+
+// What the checks share: creation codes, and how their reports name calls and pins.
+
+inline constexpr std::int32_t kDspCode = static_cast<std::int32_t>(InstanceType::Dsp);
+inline constexpr std::int32_t kGuiCode = static_cast<std::int32_t>(InstanceType::Gui);
+
+// "makeModule(0, 2)".
+std::string call(const char* function, std::int32_t first, std::int32_t second);
+
+// "pin 1 (Level)", or "pin 1" for a pin without a name.
+std::string pinLabel(const PinInfo& pin);
+
+// The pin table as a new DSP instance describes it; that instance is closed again.
+PinTable pinTableOf(HostSession& session);
