@@ -35,11 +35,11 @@ CheckResult checkQuietCreation(const Plugin& plugin, const CheckSettings&) {
         session.clearRequests();
         session.make(0, code);
         for (const HostRequest& request : session.requests()) {
-            findings.fail(call("makeModule", 0, code) + " sent host opcode " +
-                          std::to_string(request.opcode) + " (index " +
-                          std::to_string(request.index) + ", value " +
-                          std::to_string(request.value) +
-                          ") before the host had the instance's record");
+            const Side side = code == kDspCode ? Side::Dsp : Side::Gui;
+            findings.fail(
+                call("makeModule", 0, code) + " sent " + hostRequestText(side, request.opcode) +
+                " with index " + std::to_string(request.index) + ", value " +
+                std::to_string(request.value) + " before the host had the instance's record");
         }
     }
     return findings.result();

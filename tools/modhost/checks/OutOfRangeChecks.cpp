@@ -19,7 +19,7 @@ std::vector<std::int32_t> opcodesBeyond(std::uint32_t lastOpcode) {
 // Requests the instance sent since the log was cleared, as report lines.
 void expectNoRequests(Findings& findings, HostSession& session, const std::string& cause) {
     for (const HostRequest& request : session.requests()) {
-        findings.fail(cause + " sent host opcode " + std::to_string(request.opcode));
+        findings.fail(cause + " sent " + hostRequestText(request.side, request.opcode));
     }
     session.clearRequests();
 }

@@ -284,7 +284,7 @@ $]])
 modhost_cli_test(validate.writes_on_creation EXIT 1 ARGS validate ${plugins}/writes_on_creation.so
   STDOUT_MATCHES [[
 FAILED   quiet-creation
-           makeModule\(0, 2\) sent host opcode 15 \(index 1, value 1\) before the host had the instance's record
+           makeModule\(0, 2\) sent GUI host opcode 15 \(WriteValue\) with index 1, value 1 before the host had the instance's record
 ]])
 modhost_cli_test(validate.never_settles EXIT 1 ARGS validate ${plugins}/never_settles.so
   STDOUT_MATCHES [[
