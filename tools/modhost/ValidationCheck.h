@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@ struct CheckResult {
 };
 
 struct CheckSettings {
-    EchoRules echo;      // how far notices are followed
-    int instances = 50;  // instances of each side in the lifecycle check
+    EchoRules echo;               // how far notices are followed
+    int instances = 50;           // instances of each side in the lifecycle check
+    std::uint64_t seed = 1;       // what a seeded check's random choices follow
+    int stressOperations = 4000;  // operations in one run of the stress check
 };
 
 // One of the checks every plug-in of this format must pass.
@@ -34,6 +37,7 @@ struct ValidationCheck {
     bool needsGetModuleProperties;
     bool needsMakeModule;
     CheckResult (*run)(const Plugin& plugin, const CheckSettings& settings);
+    bool seeded = false;  // its run follows CheckSettings::seed: the seed replays it
 };
 
 // Every check, in the order they run.

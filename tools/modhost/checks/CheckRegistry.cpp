@@ -43,6 +43,10 @@ constexpr ValidationCheck kChecks[] = {
      false, true, checkLifecycle},
     {"notices-settle", "setting any pin to each of its values, with the module's echoes, settles",
      false, true, checkNoticesSettle},
+    {"stress",
+     "random sequences of instances of both sides, opens, notices with values inside and outside "
+     "each pin's values, and closes, from a seed (--seed), keep to the interface",
+     false, true, checkStress, true},
 };
 
 }  // namespace
