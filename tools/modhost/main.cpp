@@ -20,8 +20,8 @@ constexpr const char* kUsage =
     "usage: modhost describe PLUGIN [--json]\n"
     "       modhost run PLUGIN [--set PIN=VALUE]... [--script FILE] [--trace] [--max-depth N]\n"
     "                  [--echo-every-write]\n"
-    "       modhost validate PLUGIN [--json] [--include CHECKS] [--exclude CHECKS] [--timeout "
-    "SECONDS]\n"
+    "       modhost validate PLUGIN [--json] [--strict] [--include CHECKS] [--exclude CHECKS]\n"
+    "                  [--timeout SECONDS]\n"
     "       modhost validate --list [--json]\n"
     "\n"
     "PLUGIN    a shared object of this build; the 32-bit x86 build also runs Windows\n"
@@ -34,7 +34,9 @@ constexpr const char* kUsage =
     "          A write of the module that changes a pin is reported back with a notice\n"
     "          (every write with --echo-every-write), up to --max-depth (32) in a chain\n"
     "validate  runs the checks every plug-in must pass, each in its own process;\n"
-    "          CHECKS are names or wildcards separated by commas\n"
+    "          CHECKS are names or wildcards separated by commas. A check PASSED,\n"
+    "          FAILED, CRASHED, was SKIPPED, or gave a WARNING: legal, but it looks\n"
+    "          like a mistake; --strict makes warnings fail the run\n"
     "\n"
     "exit codes: 0 done, 1 a check failed or the module misbehaved, 2 bad input\n";
 
