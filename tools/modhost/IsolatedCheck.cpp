@@ -34,16 +34,11 @@ std::optional<CheckResult> deserialise(const std::string& text) {
     std::istringstream lines(text);
     std::string status;
     if (!std::getline(lines, status)) return std::nullopt;
+    const auto parsed = statusNamed(status);
+    // A crash is the parent's finding, never the child's report.
+    if (!parsed || *parsed == CheckStatus::Crashed) return std::nullopt;
     CheckResult result;
-    if (status == "PASSED") {
-        result.status = CheckStatus::Passed;
-    } else if (status == "FAILED") {
-        result.status = CheckStatus::Failed;
-    } else if (status == "SKIPPED") {
-        result.status = CheckStatus::Skipped;
-    } else {
-        return std::nullopt;
-    }
+    result.status = *parsed;
     for (std::string line; std::getline(lines, line);) result.details.push_back(line);
     return result;
 }

@@ -1,5 +1,4 @@
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -14,8 +13,9 @@
 
 namespace {
 
-constexpr std::array<OptionSpec, 5> kOptions = {{
+constexpr std::array<OptionSpec, 6> kOptions = {{
     {"--json", false},
+    {"--strict", false},
     {"--list", false},
     {"--include", true},
     {"--exclude", true},
@@ -25,8 +25,6 @@ constexpr std::array<OptionSpec, 5> kOptions = {{
 // Generous enough for a check under an emulator, short enough to find a hang.
 constexpr int kDefaultTimeoutSeconds = 5;
 constexpr int kMaxTimeoutSeconds = 600;
-constexpr std::array<CheckStatus, 4> kStatuses = {CheckStatus::Passed, CheckStatus::Failed,
-                                                  CheckStatus::Crashed, CheckStatus::Skipped};
 
 struct Ran {
     const ValidationCheck* check;
@@ -65,14 +63,48 @@ void listChecks(bool asJson) {
     json.finish();
 }
 
-bool isFailure(CheckStatus status) {
-    return status == CheckStatus::Failed || status == CheckStatus::Crashed;
-}
+// How many checks ended with each status, and what that makes of the run.
+class Tally {
+public:
+    explicit Tally(bool strict) : strict_(strict) {
+        for (const CheckStatus status : kCheckStatuses) counts_[status] = 0;
+    }
+    void add(CheckStatus status) { ++counts_[status]; }
+    int count(CheckStatus status) const { return counts_.at(status); }
 
-std::string lowerCase(const char* text) {
-    std::string lower = text;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
+    // FAILED when a check failed or crashed, or warned under --strict;
+    // WARNING when one warned; else PASSED. Only FAILED fails the run.
+    CheckStatus overall() const {
+        if (count(CheckStatus::Failed) > 0 || count(CheckStatus::Crashed) > 0) {
+            return CheckStatus::Failed;
+        }
+        if (count(CheckStatus::Warning) > 0) {
+            return strict_ ? CheckStatus::Failed : CheckStatus::Warning;
+        }
+        return CheckStatus::Passed;
+    }
+    bool strict() const { return strict_; }
+
+private:
+    bool strict_;
+    std::map<CheckStatus, int> counts_;
+};
+
+// The word a count of checks with this status goes by: "3 passed", "1 warned".
+const char* countName(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::Passed:
+            return "passed";
+        case CheckStatus::Warning:
+            return "warned";
+        case CheckStatus::Failed:
+            return "failed";
+        case CheckStatus::Crashed:
+            return "crashed";
+        case CheckStatus::Skipped:
+            break;
+    }
+    return "skipped";
 }
 
 void printTextResult(const Ran& ran) {
@@ -83,24 +115,25 @@ void printTextResult(const Ran& ran) {
     }
 }
 
-void printTextSummary(const std::map<CheckStatus, int>& counts, bool failed) {
-    std::cout << "result: " << (failed ? "FAILED" : "PASSED") << " (";
+void printTextSummary(const Tally& tally) {
+    std::cout << "result: " << statusName(tally.overall()) << " (";
     const char* separator = "";
-    for (const CheckStatus status : kStatuses) {
-        std::cout << separator << counts.at(status) << ' ' << lowerCase(statusName(status));
+    for (const CheckStatus status : kCheckStatuses) {
+        std::cout << separator << tally.count(status) << ' ' << countName(status);
         separator = ", ";
     }
     std::cout << ")\n";
 }
 
-void printJsonReport(const std::string& path, const std::vector<Ran>& results,
-                     const std::map<CheckStatus, int>& counts, bool failed) {
+void printJsonReport(const std::string& path, const std::vector<Ran>& results, const Tally& tally) {
     JsonWriter json(std::cout);
     json.beginObject();
     json.stringMember("plugin", path);
-    json.stringMember("result", failed ? "FAILED" : "PASSED");
-    for (const CheckStatus status : kStatuses) {
-        json.numberMember(lowerCase(statusName(status)), counts.at(status));
+    json.stringMember("result", statusName(tally.overall()));
+    json.key("strict");
+    json.boolean(tally.strict());
+    for (const CheckStatus status : kCheckStatuses) {
+        json.numberMember(countName(status), tally.count(status));
     }
     json.key("checks");
     json.beginArray();
@@ -164,23 +197,19 @@ int validateCommand(std::span<const std::string> words) {
     }
 
     const CheckSettings settings;
-    std::map<CheckStatus, int> counts;
-    for (const CheckStatus status : kStatuses) counts[status] = 0;
+    Tally tally(arguments.has("--strict"));
     std::vector<Ran> results;
-    bool failed = false;
     if (!asJson) std::cout << "validating " << printable(path) << '\n';
     for (const ValidationCheck* check : checks) {
         results.push_back({check, runCheckIsolated(*check, *plugin, settings,
                                                    std::chrono::seconds(timeoutSeconds))});
-        const CheckStatus status = results.back().outcome.result.status;
-        ++counts[status];
-        failed = failed || isFailure(status);
+        tally.add(results.back().outcome.result.status);
         if (!asJson) printTextResult(results.back());
     }
     if (asJson) {
-        printJsonReport(path, results, counts, failed);
+        printJsonReport(path, results, tally);
     } else {
-        printTextSummary(counts, failed);
+        printTextSummary(tally);
     }
-    return failed ? 1 : 0;
+    return tally.overall() == CheckStatus::Failed ? 1 : 0;
 }

@@ -8,6 +8,8 @@ const char* statusName(CheckStatus status) {
     switch (status) {
         case CheckStatus::Passed:
             return "PASSED";
+        case CheckStatus::Warning:
+            return "WARNING";
         case CheckStatus::Failed:
             return "FAILED";
         case CheckStatus::Crashed:
@@ -16,6 +18,13 @@ const char* statusName(CheckStatus status) {
             break;
     }
     return "SKIPPED";
+}
+
+std::optional<CheckStatus> statusNamed(std::string_view name) {
+    for (const CheckStatus status : kCheckStatuses) {
+        if (name == statusName(status)) return status;
+    }
+    return std::nullopt;
 }
 
 CheckResult runCheckHere(const ValidationCheck& check, const Plugin& plugin,

@@ -32,7 +32,9 @@ constexpr const char* kUsage =
     "describe  prints the module's description and its pin table\n"
     "run       creates a DSP and a GUI instance and sets pins step by step, printing\n"
     "          the pins after each step\n"
-    "validate  runs the checks every plug-in must pass, each in its own process\n"
+    "validate  runs the checks every plug-in must pass, each in its own process. A\n"
+    "          check PASSED, FAILED, CRASHED, was SKIPPED, or gave a WARNING: legal,\n"
+    "          but it looks like a mistake; --strict makes warnings fail the run\n"
     "\n"
     "exit codes: 0 done, 1 a check failed or the module misbehaved, 2 bad input\n";
 

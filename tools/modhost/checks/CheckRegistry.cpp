@@ -32,9 +32,10 @@ constexpr ValidationCheck kChecks[] = {
     {"gui-out-of-range", "GUI opcodes past 12 and negative ones answer 0 and send nothing", false,
      true, checkGuiOutOfRange},
     {"pin-table",
-     "DSP opcode 6 describes well-formed pins: names, directions, datatypes, flags; 0 past the "
-     "last",
+     "DSP opcode 6 describes well-formed pins: directions, datatypes, flags; 0 past the last",
      false, true, checkPinTable},
+    {"pin-names", "every pin has a name of its own that a user can see and type", false, true,
+     checkPinNames},
     {"list-texts", "every list pin's list text reads as distinct, labelled items", false, true,
      checkListTexts},
     {"lifecycle",

@@ -6,7 +6,8 @@ std::string call(const char* function, std::int32_t first, std::int32_t second) 
 }
 
 std::string pinLabel(const PinInfo& pin) {
-    return "pin " + std::to_string(pin.index) + (pin.name ? " (" + *pin.name + ")" : "");
+    const bool named = pin.name && !pin.name->empty();
+    return "pin " + std::to_string(pin.index) + (named ? " (" + *pin.name + ")" : "");
 }
 
 PinTable pinTableOf(HostSession& session) {

@@ -16,7 +16,7 @@ inline constexpr std::int32_t kGuiCode = static_cast<std::int32_t>(InstanceType:
 // "makeModule(0, 2)".
 std::string call(const char* function, std::int32_t first, std::int32_t second);
 
-// "pin 1 (Level)", or "pin 1" for a pin without a name.
+// "pin 1 (Level)", or "pin 1" for a pin without a name or with an empty one.
 std::string pinLabel(const PinInfo& pin);
 
 // The pin table as a new DSP instance describes it; that instance is closed again.

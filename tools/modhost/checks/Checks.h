@@ -24,6 +24,9 @@ CheckResult checkGuiOutOfRange(const Plugin& plugin, const CheckSettings& settin
 // PinTableCheck.cpp.
 CheckResult checkPinTable(const Plugin& plugin, const CheckSettings& settings);
 
+// PinNamesCheck.cpp.
+CheckResult checkPinNames(const Plugin& plugin, const CheckSettings& settings);
+
 // ListTextCheck.cpp.
 CheckResult checkListTexts(const Plugin& plugin, const CheckSettings& settings);
 

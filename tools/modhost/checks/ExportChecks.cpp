@@ -64,7 +64,7 @@ CheckResult checkDescription(const Plugin& plugin, const CheckSettings&) {
     expectText(findings, "displayName", description.displayName, false);
     expectText(findings, "identifier", description.identifier, false);
     expectText(findings, "aboutText", description.aboutText, true);
-    if (findings.result().status == CheckStatus::Passed) {
+    if (!findings.anyFailure()) {
         const std::string about = *copyPluginText(description.aboutText);
         findings.expect(about.empty() || about.back() != '\n', "aboutText ends with a line feed");
         findings.expect(about.find('\r') == std::string::npos,

@@ -14,11 +14,6 @@ namespace {
 
 void expectWellFormed(Findings& findings, const PinInfo& pin, bool isLast) {
     const std::string label = pinLabel(pin);
-    if (!pin.name) {
-        findings.fail(label + " has no name");
-    } else {
-        findings.expect(!pin.name->empty(), label + " has an empty name");
-    }
     findings.expect(
         directionName(pin.direction).has_value(),
         label + " has direction " + std::to_string(pin.direction) + ", neither In (0) nor Out (1)");

@@ -237,7 +237,7 @@ modhost_cli_test(run.wrong_magic EXIT 1 ARGS run ${plugins}/wrong_magic.so --set
 $]])
 
 # ---- validate: statuses and exit codes ----
-set(all_passed [[result: PASSED \(13 passed, 0 failed, 0 crashed, 0 skipped\)
+set(all_passed [[result: PASSED \(15 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]])
 modhost_cli_test(validate.test_latch EXIT 0 ARGS validate ${latch} STDOUT_MATCHES ${all_passed})
 modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magic.so
@@ -245,7 +245,7 @@ modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magi
 FAILED   dsp-record
            magic is 0x5345504D, not 0x5345504C
 PASSED   gui-record
-]] [[result: FAILED \(12 passed, 1 failed, 0 crashed, 0 skipped\)]])
+]] [[result: FAILED \(13 passed, 0 warned, 2 failed, 0 crashed, 0 skipped\)]])
 modhost_cli_test(validate.missing_export EXIT 1 ARGS validate ${plugins}/missing_export.so
   STDOUT_MATCHES [[
 FAILED   exports
@@ -253,7 +253,7 @@ FAILED   exports
 PASSED   description
 SKIPPED  unknown-index
            makeModule is not exported
-]] [[result: FAILED \(1 passed, 1 failed, 0 crashed, 11 skipped\)]])
+]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 13 skipped\)]])
 # A crashed check: its process dies by SIGSEGV, which qemu-i386 also
 # reports on standard error; under the sanitizers AddressSanitizer reports
 # the crash instead and ends the process with code 1.
@@ -272,14 +272,14 @@ modhost_cli_test(validate.crash_on_notice EXIT 1 ARGS validate ${plugins}/crash_
 PASSED   pin-table
 ]] "\nCRASHED  lifecycle\n +${crash_detail}" [[
 CRASHED  notices-settle
-]] [[result: FAILED \(11 passed, 0 failed, 2 crashed, 0 skipped\)]])
+]] [[result: FAILED \(12 passed, 0 warned, 0 failed, 3 crashed, 0 skipped\)]])
 modhost_cli_test(validate.hang_on_notice EXIT 1
   ARGS validate ${plugins}/hang_on_notice.so --timeout 2 --include pin-table,lifecycle
   STDOUT_MATCHES [[
 PASSED   pin-table
 FAILED   lifecycle
            did not finish within 2.0 s: the plug-in hangs or is far too slow
-result: FAILED \(1 passed, 1 failed, 0 crashed, 0 skipped\)
+result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
 modhost_cli_test(validate.writes_on_creation EXIT 1 ARGS validate ${plugins}/writes_on_creation.so
   STDOUT_MATCHES [[
@@ -296,15 +296,17 @@ modhost_cli_test(validate.include_exclude EXIT 0
   STDOUT_MATCHES [[
 PASSED   dsp-record
 PASSED   gui-record
-result: PASSED \(2 passed, 0 failed, 0 crashed, 0 skipped\)
+result: PASSED \(2 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]]
   STDOUT_LACKS [[exports]] [[out-of-range]])
 modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magic.so STDOUT_JSON
   STDOUT_MATCHES [[^{
   "plugin": ".*wrong_magic.so",
   "result": "FAILED",
-  "passed": 12,
-  "failed": 1,
+  "strict": false,
+  "passed": 13,
+  "warned": 0,
+  "failed": 2,
   "crashed": 0,
   "skipped": 0,
   "checks": ]] [[
@@ -316,6 +318,46 @@ modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magi
       \],
       "milliseconds": [0-9]+
 ]])
+# ---- validate: authoring mistakes, a test plug-in each ----
+# Each row: the plug-in, the exit code, and the check's report (status,
+# name, first detail) as a regular expression.
+set(mistakes
+  "repeat_last_on_first|1|FAILED   pin-table\n +pin 0 \\(Level\\) has RepeatLast but is not the last pin\n"
+  "empty_name|1|FAILED   pin-names\n +pin 1 has an empty name\n"
+  "duplicate_name|0|WARNING  pin-names\n +pin 1 \\(Level\\) has the name \"Level\" of pin 0 \\(Level\\): a user cannot tell them apart\n")
+foreach(mistake IN LISTS mistakes)
+  string(REPLACE "|" ";" mistake "${mistake}")
+  list(GET mistake 0 plugin)
+  list(GET mistake 1 exit_code)
+  list(GET mistake 2 report)
+  modhost_cli_test(validate.mistake.${plugin} EXIT ${exit_code} ARGS validate ${plugins}/${plugin}.so
+    STDOUT_MATCHES "\n${report}")
+endforeach()
+# RepeatLast on the last pin is what the flag is for: nothing to report, not even a warning.
+modhost_cli_test(validate.repeat_last_on_last EXIT 0
+  ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})
+
+# ---- validate: a warning is counted, and fails the run only under --strict ----
+set(one_warning [[\(14 passed, 1 warned, 0 failed, 0 crashed, 0 skipped\)
+$]])
+modhost_cli_test(validate.warning EXIT 0 ARGS validate ${plugins}/duplicate_name.so
+  STDOUT_MATCHES "\nresult: WARNING ${one_warning}")
+modhost_cli_test(validate.warning_strict EXIT 1 ARGS validate --strict ${plugins}/duplicate_name.so
+  STDOUT_MATCHES "\nresult: FAILED ${one_warning}")
+modhost_cli_test(validate.warning_json EXIT 1 ARGS validate --json --strict ${plugins}/duplicate_name.so
+  STDOUT_JSON STDOUT_MATCHES [[
+  "result": "FAILED",
+  "strict": true,
+  "passed": 14,
+  "warned": 1,
+  "failed": 0,]] [[
+      "name": "pin-names",
+      "description": "[^"]+",
+      "status": "WARNING",
+      "details": \[
+        "pin 1 \(Level\) has the name \\"Level\\" of pin 0 \(Level\): a user cannot tell them apart"
+      \],]])
+
 modhost_cli_test(validate.list EXIT 0 ARGS validate --list
   STDOUT_MATCHES [[^exports  +getModuleProperties and makeModule are exported]] [[
 notices-settle  +setting any pin]])

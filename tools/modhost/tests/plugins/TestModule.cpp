@@ -14,12 +14,39 @@ constexpr std::int32_t kLevelPin = 0;  // list "LOW,HIGH", input
 constexpr std::int32_t kLampPin = 1;   // boolean, output
 constexpr std::int32_t kPinCount = 2;
 
+// One pin as the DSP side describes it.
+struct TestPin {
+    const char* name;
+    PinDirection direction;
+    PinDatatype datatype;
+    const char* listText;
+    std::uint32_t flags;
+};
+
+TestPin levelPin(TestFault fault) {
+    TestPin pin{"Level", PinDirection::In, PinDatatype::Enum16, "LOW,HIGH",
+                toWord(PinFlags::GuiSide)};
+    if (fault == TestFault::RepeatLastOnFirst) pin.flags |= toWord(PinFlags::RepeatLast);
+    return pin;
+}
+
+TestPin lampPin(TestFault fault) {
+    TestPin pin{"Lamp", PinDirection::Out, PinDatatype::Bool8, nullptr, toWord(PinFlags::GuiSide)};
+    if (fault == TestFault::RepeatLastOnLast) {
+        pin.flags |= toWord(PinFlags::RepeatLast) | toWord(PinFlags::AlsoDsp);
+    }
+    if (fault == TestFault::DuplicateName) pin.name = "Level";
+    if (fault == TestFault::EmptyName) pin.name = "";
+    return pin;
+}
+
 // The DSP side, written against the record directly: it only declares the pins.
 struct TestDsp {
     TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault fault);
 
     DspInstanceRecord record;
     HostCallback callback;
+    TestFault fault;
 };
 
 ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opcode,
@@ -34,15 +61,13 @@ ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opco
             return 1;
         case DspOpcode::DescribePin: {
             if (index < 0 || index >= kPinCount) return 0;
+            const TestPin pin = index == kLevelPin ? levelPin(dsp->fault) : lampPin(dsp->fault);
             auto* description = static_cast<PinDescription*>(pointer);
-            const bool level = index == kLevelPin;
-            description->direction =
-                static_cast<std::int32_t>(level ? PinDirection::In : PinDirection::Out);
-            description->datatype =
-                static_cast<std::int32_t>(level ? PinDatatype::Enum16 : PinDatatype::Bool8);
-            description->name = level ? "Level" : "Lamp";
-            if (level) description->listText = "LOW,HIGH";
-            description->flags = toWord(PinFlags::GuiSide);
+            description->direction = static_cast<std::int32_t>(pin.direction);
+            description->datatype = static_cast<std::int32_t>(pin.datatype);
+            description->name = pin.name;
+            description->listText = pin.listText;
+            description->flags = pin.flags;
             return 1;
         }
         default:
@@ -53,10 +78,10 @@ ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opco
 void QK_CDECL testDspEvent(SEModule_base*, DspEvent*) {}
 void QK_CDECL testDspProcess(SEModule_base*) {}
 
-TestDsp::TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault fault)
-    : record{}, callback(hostCallback) {
+TestDsp::TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault dspFault)
+    : record{}, callback(hostCallback), fault(dspFault) {
     record.magic =
-        fault == TestFault::WrongMagic ? GuiInstanceRecord::kMagic : DspInstanceRecord::kMagic;
+        dspFault == TestFault::WrongMagic ? GuiInstanceRecord::kMagic : DspInstanceRecord::kMagic;
     record.version = DspInstanceRecord::kVersion;
     record.hostValue = hostValue;
     record.object = reinterpret_cast<SEModule_base*>(this);

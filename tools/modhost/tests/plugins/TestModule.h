@@ -16,6 +16,11 @@ enum class TestFault {
     HangOnNotice,      // a pin-changed notice never returns
     WritesOnCreation,  // the GUI instance writes a pin from its constructor
     NeverSettles,      // every notice flips the other pin, so each write causes another
+    // Authoring mistakes: the interface holds, but the module is not what its author meant.
+    RepeatLastOnLast,   // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
+    RepeatLastOnFirst,  // Level, not the last pin, has RepeatLast
+    DuplicateName,      // Lamp is named "Level" as well
+    EmptyName,          // Lamp's name is ""
 };
 
 // The fault a test plug-in is built with; each plug-in defines it.
