@@ -364,6 +364,86 @@ notices-settle  +setting any pin]])
 modhost_cli_test(validate.list_json EXIT 0 ARGS validate --list --json STDOUT_JSON
   STDOUT_MATCHES [["name": "lifecycle"]])
 
+# ---- several plug-ins, folders, and what CI reads ----
+# A folder stands for its plug-ins; with --only-failed a clean plug-in is
+# its result line alone.
+modhost_cli_test(validate.folder EXIT 0 ARGS validate ${CMAKE_BINARY_DIR}/plugins --only-failed
+  STDOUT_MATCHES [[
+plug-ins:
+PASSED   .*/Morvessa.so
+PASSED   .*/Tarvolane.so
+overall: PASSED
+$]]
+  STDOUT_LACKS "PASSED   [a-z]")
+modhost_cli_test(validate.several EXIT 2
+  ARGS validate ${latch} ${plugins}/not_a_plugin.so ${plugins}/wrong_magic.so --include dsp-record
+  STDOUT_MATCHES [[
+plug-ins:
+PASSED   .*/test_latch.so
+ERROR    .*/not_a_plugin.so: exports neither getModuleProperties nor makeModule: not a plug-in of this format
+FAILED   .*/wrong_magic.so
+overall: ERROR
+$]]
+  STDERR_LINE [[^modhost: .*/not_a_plugin.so: exports neither]])
+modhost_cli_test(validate.several_failed EXIT 1 ARGS validate ${latch} ${plugins}/wrong_magic.so --json
+  STDOUT_JSON STDOUT_MATCHES [[^{
+  "result": "FAILED",
+  "plugins": ]])
+modhost_cli_test(validate.empty_folder EXIT 2 ARGS validate ${data_dir}
+  STDERR_LINE [[^modhost: .*/data: holds no .so or .dll file
+$]])
+set(junit_plugins ${latch} ${plugins}/wrong_magic.so ${plugins}/crash_on_notice.so
+                  ${plugins}/missing_export.so ${plugins}/duplicate_name.so ${data_dir}/not-a-plugin.txt)
+add_test(NAME modhost.validate.junit
+  COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${modhost_command}" "-DPLUGINS=${junit_plugins}"
+          -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR} -DPYTHON=${Python3_EXECUTABLE}
+          -DCHECKER=${CMAKE_CURRENT_SOURCE_DIR}/check_junit.py
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckJUnit.cmake)
+
+# In modhost's own process a crash is modhost's: nothing reports it.
+modhost_cli_test(validate.in_process EXIT 0 ARGS validate ${latch} --in-process --include lifecycle,stress
+  STDOUT_MATCHES [[
+PASSED   lifecycle
+PASSED   stress
+]])
+modhost_cli_test(validate.in_process_crash EXIT "Segmentation fault"
+  ARGS validate ${plugins}/crash_on_notice.so --in-process --include lifecycle
+  STDOUT_LACKS [[CRASHED]] STDERR_MATCHES [[.*]])
+
+# ---- the stress check ----
+# A module that corrupts its record for one value outside a pin's values:
+# the fixed checks pass it, the stress check finds it and names its seed.
+set(corrupts ${plugins}/corrupts_on_rare_value.so)
+modhost_cli_test(validate.stress_finds_planted_fault EXIT 1 ARGS validate ${corrupts} --seed 1
+  STDOUT_MATCHES [[
+PASSED   lifecycle
+PASSED   notices-settle
+]] [[
+FAILED   stress
+           operation [0-9]+ of [0-9]+: G[0-9]+: set L[a-z]+ to -2147483648 \(outside its values\) and send its notice
+           G[0-9]+'s record changed: word at offset [0-9]+ is 0xDEAD, was 0x0
+]] [[
+           seed 1: modhost validate .*/corrupts_on_rare_value.so --include stress --seed 1 replays it
+]])
+add_test(NAME modhost.validate.stress_replays_printed_seed
+  COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${modhost_command}" -DPLUGIN=${corrupts}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/ReplaySeed.cmake)
+modhost_cli_test(validate.stress_repeat EXIT 0 ARGS validate ${latch} --include stress --seed 41 --repeat 3
+  STDOUT_MATCHES [[
+PASSED   stress \(seed 41\)
+PASSED   stress \(seed 42\)
+PASSED   stress \(seed 43\)
+]])
+modhost_cli_test(validate.stress_crash_names_seed EXIT 1
+  ARGS validate ${plugins}/crash_on_notice.so --include stress --seed 9
+  STDERR_MATCHES ${crash_stderr}
+  STDOUT_MATCHES "\nCRASHED  stress\n +${crash_detail}.*\n +seed 9: modhost validate .*/crash_on_notice.so --include stress --seed 9 replays it\n")
+foreach(test validate.junit validate.stress_replays_printed_seed)
+  if(QK_TEST_ENVIRONMENT)
+    set_tests_properties(modhost.${test} PROPERTIES ENVIRONMENT "${QK_TEST_ENVIRONMENT}")
+  endif()
+endforeach()
+
 # ---- the deliverables ----
 if(TARGET Tarvolane AND TARGET Morvessa)
   foreach(deliverable Tarvolane Morvessa)

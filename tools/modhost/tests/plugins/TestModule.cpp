@@ -108,6 +108,8 @@ struct TestGui : SEGUI_base {
         }
         const std::int32_t level = pinAt(kLevelPin).readInt();
         const std::int32_t lamp = pinAt(kLampPin).readInt();
+        if (fault == TestFault::CorruptsOnRareValue && level == INT32_MIN)
+            record.reserved[1] = 0xDEAD;
         if (fault == TestFault::NeverSettles) {
             const std::int32_t other = pin.index() == kLevelPin ? kLampPin : kLevelPin;
             pinAt(other).writeInt(1 - (other == kLampPin ? lamp : level));

@@ -16,6 +16,9 @@ enum class TestFault {
     HangOnNotice,      // a pin-changed notice never returns
     WritesOnCreation,  // the GUI instance writes a pin from its constructor
     NeverSettles,      // every notice flips the other pin, so each write causes another
+    // A notice while Level holds -2147483648, a value outside its list that
+    // no fixed check sets, overwrites a reserved word of the GUI record.
+    CorruptsOnRareValue,
     // Authoring mistakes: the interface holds, but the module is not what its author meant.
     RepeatLastOnLast,   // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
     RepeatLastOnFirst,  // Level, not the last pin, has RepeatLast
