@@ -59,16 +59,7 @@ void writeAll(int fd, const std::string& text) {
     // A crash is reported by its signal; it leaves no core file behind.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    CheckResult result;
-    try {
-        result = runCheckHere(check, plugin, settings);
-    } catch (const std::exception& error) {
-        result = {CheckStatus::Failed,
-                  {std::string("an exception left the plug-in: ") + error.what()}};
-    } catch (...) {
-        result = {CheckStatus::Failed, {"an exception left the plug-in"}};
-    }
-    writeAll(reportFd, serialise(result));
+    writeAll(reportFd, serialise(runCheckCatching(check, plugin, settings)));
     // No exit handlers: they belong to the parent, and a plug-in's could hang.
     _exit(0);
 }
@@ -127,6 +118,18 @@ CheckResult fromExitStatus(int status, const std::string& report) {
 }
 
 }  // namespace
+
+CheckResult runCheckCatching(const ValidationCheck& check, const Plugin& plugin,
+                             const CheckSettings& settings) {
+    try {
+        return runCheckHere(check, plugin, settings);
+    } catch (const std::exception& error) {
+        return {CheckStatus::Failed,
+                {std::string("an exception left the plug-in: ") + error.what()}};
+    } catch (...) {
+        return {CheckStatus::Failed, {"an exception left the plug-in"}};
+    }
+}
 
 IsolatedResult runCheckIsolated(const ValidationCheck& check, const Plugin& plugin,
                                 const CheckSettings& settings, std::chrono::milliseconds timeout) {

@@ -179,7 +179,7 @@ CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin, const Valid
     if (options.inProcess) {
         // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.
         const auto start = std::chrono::steady_clock::now();
-        run.result = runCheckHere(check, plugin, settings);
+        run.result = runCheckCatching(check, plugin, settings);
         run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
     } else {
