@@ -36,14 +36,17 @@ constexpr ValidationCheck kChecks[] = {
      false, true, checkPinTable},
     {"pin-names", "every pin has a name of its own that a user can see and type", false, true,
      checkPinNames},
-    {"list-texts", "every list pin's list text reads as distinct, labelled items", false, true,
-     checkListTexts},
+    {"list-texts",
+     "every list pin's list text reads as distinct, labelled items, and as its shape suggests",
+     false, true, checkListTexts},
     {"lifecycle",
      "many instances of both sides open, take a notice for every pin and close, calling the host "
      "correctly",
      false, true, checkLifecycle},
     {"notices-settle", "setting any pin to each of its values, with the module's echoes, settles",
      false, true, checkNoticesSettle},
+    {"gui-side-flags", "every pin the GUI side reads or writes has the GuiSide flag (a warning)",
+     false, true, checkGuiSideFlags},
 };
 
 }  // namespace

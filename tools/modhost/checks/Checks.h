@@ -35,3 +35,6 @@ CheckResult checkLifecycle(const Plugin& plugin, const CheckSettings& settings);
 
 // NoticesSettleCheck.cpp.
 CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settings);
+
+// GuiSideFlagCheck.cpp.
+CheckResult checkGuiSideFlags(const Plugin& plugin, const CheckSettings& settings);
