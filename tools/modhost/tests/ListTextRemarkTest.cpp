@@ -18,7 +18,7 @@ TEST(ListTextRemarkTest, EachTextGetsItsRemark) {
              Case{"range 0-10", CheckStatus::Failed, "no comma between its bounds"},
              Case{"range 5;10", CheckStatus::Failed, "no comma between its bounds"},
              Case{"range ", CheckStatus::Failed, "no comma between its bounds"},
-             Case{"ranger,scout", CheckStatus::Failed, "no comma between its bounds"},
+             Case{"ranger;scout", CheckStatus::Failed, "no comma between its bounds"},
              Case{"range,0-3", CheckStatus::Failed, "no comma between its bounds"},
              Case{"range 3,0", CheckStatus::Failed, "low bound is above its high bound"},
              // ranges that read otherwise than they look
@@ -31,7 +31,9 @@ TEST(ListTextRemarkTest, EachTextGetsItsRemark) {
              Case{"range  0,3", CheckStatus::Warning, "one separator, an integer"},
              Case{"range 0,x", CheckStatus::Warning, "it reads as 0 to 0"},
              Case{"range +1,3", CheckStatus::Warning, "it reads as 1 to 3"},
-             Case{"range 0,99999999999", CheckStatus::Warning, "it reads as 0 to 2147483647"},
+             Case{"range 0,1e3", CheckStatus::Warning,
+                  "has \"e3\" after its high bound, which is ignored: it reads as 0 to 1"},
+             Case{"ranger,scout", CheckStatus::Warning, "it reads as 0 to 0"},
              // plain texts that look like something else
              Case{"Range 0,10", CheckStatus::Warning,
                   "plain list of the labels \"Range 0\", \"10\""},
