@@ -205,13 +205,15 @@ ResultWord HostSession::close(GuiInstanceRecord* record) {
 
 void HostSession::setPins(std::vector<PinInfo> pins) {
     pins_ = std::move(pins);
+    lists_.clear();
+    for (const PinInfo& pin : pins_) lists_.push_back(pin.labels());
     for (auto& [record, values] : guiPins_) resetPins(values);
 }
 
 void HostSession::resetPins(GuiPins& values) const {
     values.words.clear();
-    for (const PinInfo& pin : pins_) {
-        values.words.push_back(pin.isList() ? pin.labels().initialValue() : 0);
+    for (std::size_t pin = 0; pin < pins_.size(); ++pin) {
+        values.words.push_back(pins_[pin].isList() ? lists_[pin].initialValue() : 0);
     }
     values.texts.assign(pins_.size(), std::string());
     values.pending.clear();
@@ -370,6 +372,7 @@ ResultWord HostSession::answerWrite(GuiInstanceRecord* record, std::int32_t pin,
     // Float pins carry the value in the float argument, all others in the value.
     const std::int32_t written =
         pins_[slot].isFloat() ? std::bit_cast<std::int32_t>(request.floatValue) : request.value;
+    expectPinValue(values, slot, written);
     const bool changed = values.words[slot] != written;
     values.words[slot] = written;
     say("  writes " + pinName(pin) + " = " + std::to_string(written) +
@@ -377,6 +380,28 @@ ResultWord HostSession::answerWrite(GuiInstanceRecord* record, std::int32_t pin,
     if (step_ != nullptr) step_->writes.push_back({pin, written, changed});
     if (changed || echo_.everyWrite) values.pending.push_back({pin, generation_ + 1});
     return 0;
+}
+
+bool HostSession::holdsValueOf(std::size_t pin, std::int32_t word) const {
+    if (pins_[pin].isBool()) return word == 0 || word == 1;
+    // A list without items is the list text's fault, reported where list texts are checked.
+    const ListLabels& list = lists_[pin];
+    return !pins_[pin].isList() || list.items.empty() || list.hasValue(word);
+}
+
+void HostSession::expectPinValue(const GuiPins& values, std::size_t pin, std::int32_t written) {
+    if (holdsValueOf(pin, written)) return;
+    for (std::size_t other = 0; other < values.words.size(); ++other) {
+        if (!holdsValueOf(other, values.words[other])) return;  // garbage in, garbage out
+    }
+    const PinInfo& info = pins_[pin];
+    const std::string what = hostRequestText(Side::Gui, toWord(GuiHostOpcode::WriteValue)) +
+                             " for " + info.displayName() + " wrote " + std::to_string(written);
+    if (info.isBool()) {
+        fault(what + ", but a boolean holds 0 or 1");
+    } else {
+        fault(what + ", which names no item of the list \"" + *info.listText + "\"");
+    }
 }
 
 ResultWord HostSession::answerWideText(const std::string& text, const HostRequest& request) {

@@ -69,7 +69,12 @@ struct EchoRules {
 //
 // Requests that break the interface (a record of no instance, a pin the
 // module does not have, a null slot, a request while makeModule is still
-// creating the instance) are answered with 0 and noted as faults.
+// creating the instance) are answered with 0 and noted as faults. So is a
+// write of a value the pin cannot hold (a boolean other than 0 or 1, a list
+// value that names no item), which the host keeps all the same; but only
+// while every pin of the instance holds one of its values: once the host
+// itself has given a pin a value outside them, what the module makes of it
+// is not held against the module.
 class HostSession {
 public:
     explicit HostSession(const Plugin& plugin, EchoRules echo = {});
@@ -143,6 +148,8 @@ private:
     ResultWord receive(void* record, HostRequest request);
     ResultWord answerGui(GuiInstanceRecord* record, const HostRequest& request);
     ResultWord answerWrite(GuiInstanceRecord* record, std::int32_t pin, const HostRequest& request);
+    void expectPinValue(const GuiPins& values, std::size_t pin, std::int32_t written);
+    bool holdsValueOf(std::size_t pin, std::int32_t word) const;
     ResultWord answerWideText(const std::string& text, const HostRequest& request);
     bool pinExists(const HostRequest& request);
     void resetPins(GuiPins& pins) const;
@@ -156,7 +163,8 @@ private:
     const Plugin& plugin_;
     EchoRules echo_;
     std::vector<PinInfo> pins_;
-    std::map<void*, Side> records_;                  // the live instances' records
+    std::vector<ListLabels> lists_;  // each pin's list text, read once; empty but for list pins
+    std::map<void*, Side> records_;  // the live instances' records
     std::map<GuiInstanceRecord*, GuiPins> guiPins_;  // the values of each GUI instance's pins
     int creating_ = 0;                               // makeModule calls in progress
     Side creatingSide_ = Side::Unknown;              // the side the latest of them creates

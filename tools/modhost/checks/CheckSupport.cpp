@@ -17,3 +17,16 @@ PinTable pinTableOf(HostSession& session) {
     session.close(dsp);
     return table;
 }
+
+std::vector<std::int32_t> valuesToTry(const PinInfo& pin) {
+    constexpr std::size_t kMaxValues = 16;
+    std::vector<std::int32_t> values;
+    for (const ListItem& item : pin.labels().items) {
+        if (values.size() < kMaxValues) values.push_back(item.value);
+    }
+    if (values.empty()) {
+        values = pin.isFloat() ? std::vector<std::int32_t>{0x3F800000, 0}
+                               : std::vector<std::int32_t>{1, 0};
+    }
+    return values;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "HostSession.h"
 #include "ModuleDescription.h"
@@ -21,3 +22,6 @@ std::string pinLabel(const PinInfo& pin);
 
 // The pin table as a new DSP instance describes it; that instance is closed again.
 PinTable pinTableOf(HostSession& session);
+
+// The values a check gives a pin: a list's values (at most 16), else 1 and back to 0.
+std::vector<std::int32_t> valuesToTry(const PinInfo& pin);

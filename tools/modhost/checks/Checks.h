@@ -36,5 +36,8 @@ CheckResult checkLifecycle(const Plugin& plugin, const CheckSettings& settings);
 // NoticesSettleCheck.cpp.
 CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settings);
 
+// GuiSideFlagCheck.cpp.
+CheckResult checkGuiSideFlags(const Plugin& plugin, const CheckSettings& settings);
+
 // StressCheck.cpp: random sequences of everything the other checks do, from a seed.
 CheckResult checkStress(const Plugin& plugin, const CheckSettings& settings);

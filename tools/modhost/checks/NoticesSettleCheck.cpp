@@ -8,20 +8,6 @@
 
 namespace {
 
-// The values a notice check gives a pin: a list's values, else 1 and back to 0.
-std::vector<std::int32_t> valuesToTry(const PinInfo& pin) {
-    constexpr std::size_t kMaxValues = 16;
-    std::vector<std::int32_t> values;
-    for (const ListItem& item : pin.labels().items) {
-        if (values.size() < kMaxValues) values.push_back(item.value);
-    }
-    if (values.empty()) {
-        values = pin.isFloat() ? std::vector<std::int32_t>{0x3F800000, 0}
-                               : std::vector<std::int32_t>{1, 0};
-    }
-    return values;
-}
-
 std::string noticeSummary(const HostSession& session, const StepOutcome& outcome) {
     constexpr std::size_t kShown = 6;
     std::string text;

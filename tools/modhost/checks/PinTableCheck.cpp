@@ -26,6 +26,16 @@ void expectWellFormed(Findings& findings, const PinInfo& pin, bool isLast) {
                     label + " has AlsoDsp without GuiSide");
     findings.expect(!hasFlag(pin.flags, PinFlags::RepeatLast) || isLast,
                     label + " has RepeatLast but is not the last pin");
+    if (isLast && hasFlag(pin.flags, PinFlags::RepeatLast) &&
+        hasFlag(pin.flags, PinFlags::GuiSide) && !hasFlag(pin.flags, PinFlags::AlsoDsp)) {
+        findings.warn(label +
+                      " has RepeatLast, which repeats no pin: it is a GuiSide pin without "
+                      "AlsoDsp");
+    }
+    if (!pin.isList() && pin.listText) {
+        findings.warn(label + " has the list text \"" + *pin.listText +
+                      "\", but only a list pin reads one");
+    }
 }
 
 bool samePin(const PinInfo& a, const PinInfo& b) {

@@ -237,7 +237,7 @@ modhost_cli_test(run.wrong_magic EXIT 1 ARGS run ${plugins}/wrong_magic.so --set
 $]])
 
 # ---- validate: statuses and exit codes ----
-set(all_passed [[result: PASSED \(15 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
+set(all_passed [[result: PASSED \(16 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]])
 modhost_cli_test(validate.test_latch EXIT 0 ARGS validate ${latch} STDOUT_MATCHES ${all_passed})
 modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magic.so
@@ -245,7 +245,7 @@ modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magi
 FAILED   dsp-record
            magic is 0x5345504D, not 0x5345504C
 PASSED   gui-record
-]] [[result: FAILED \(13 passed, 0 warned, 2 failed, 0 crashed, 0 skipped\)]])
+]] [[result: FAILED \(14 passed, 0 warned, 2 failed, 0 crashed, 0 skipped\)]])
 modhost_cli_test(validate.missing_export EXIT 1 ARGS validate ${plugins}/missing_export.so
   STDOUT_MATCHES [[
 FAILED   exports
@@ -253,7 +253,7 @@ FAILED   exports
 PASSED   description
 SKIPPED  unknown-index
            makeModule is not exported
-]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 13 skipped\)]])
+]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 14 skipped\)]])
 # A crashed check: its process dies by SIGSEGV, which qemu-i386 also
 # reports on standard error; under the sanitizers AddressSanitizer reports
 # the crash instead and ends the process with code 1.
@@ -272,7 +272,7 @@ modhost_cli_test(validate.crash_on_notice EXIT 1 ARGS validate ${plugins}/crash_
 PASSED   pin-table
 ]] "\nCRASHED  lifecycle\n +${crash_detail}" [[
 CRASHED  notices-settle
-]] [[result: FAILED \(12 passed, 0 warned, 0 failed, 3 crashed, 0 skipped\)]])
+]] "\nCRASHED  gui-side-flags\n" [[result: FAILED \(12 passed, 0 warned, 0 failed, 4 crashed, 0 skipped\)]])
 modhost_cli_test(validate.hang_on_notice EXIT 1
   ARGS validate ${plugins}/hang_on_notice.so --timeout 2 --include pin-table,lifecycle
   STDOUT_MATCHES [[
@@ -304,7 +304,7 @@ modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magi
   "plugin": ".*wrong_magic.so",
   "result": "FAILED",
   "strict": false,
-  "passed": 13,
+  "passed": 14,
   "warned": 0,
   "failed": 2,
   "crashed": 0,
@@ -323,8 +323,17 @@ modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magi
 # name, first detail) as a regular expression.
 set(mistakes
   "repeat_last_on_first|1|FAILED   pin-table\n +pin 0 \\(Level\\) has RepeatLast but is not the last pin\n"
+  "repeat_last_gui_only|0|WARNING  pin-table\n +pin 1 \\(Lamp\\) has RepeatLast, which repeats no pin: it is a GuiSide pin without AlsoDsp\n"
+  "boolean_list_text|0|WARNING  pin-table\n +pin 1 \\(Lamp\\) has the list text \"OFF,ON\", but only a list pin reads one\n"
   "empty_name|1|FAILED   pin-names\n +pin 1 has an empty name\n"
-  "duplicate_name|0|WARNING  pin-names\n +pin 1 \\(Level\\) has the name \"Level\" of pin 0 \\(Level\\): a user cannot tell them apart\n")
+  "duplicate_name|0|WARNING  pin-names\n +pin 1 \\(Level\\) has the name \"Level\" of pin 0 \\(Level\\): a user cannot tell them apart\n"
+  "range_without_comma|1|FAILED   list-texts\n +pin 0 \\(Level\\) list text \"range 0-10\" has no comma between its bounds, so its high bound is undefined\n"
+  "range_digit_after_keyword|0|WARNING  list-texts\n +pin 0 \\(Level\\) list text \"range5,10\" takes the \"5\" after the keyword as the separator: it reads as 0 to 10\n"
+  "capital_range|0|WARNING  list-texts\n +pin 0 \\(Level\\) list text \"Range 0,10\" looks like a range, but only a text that begins with exactly \"range\" is one: it is a plain list of the labels \"Range 0\", \"10\"\n"
+  "number_labels|0|WARNING  list-texts\n +pin 0 \\(Level\\) list text \"0,10\" has labels that are all numbers, but the label \"10\" has the value 1\n"
+  "writes_boolean_two|1|FAILED   notices-settle\n +GUI host opcode 15 \\(WriteValue\\) for Lamp wrote 2, but a boolean holds 0 or 1"
+  "writes_unknown_list_value|1|FAILED   notices-settle\n +GUI host opcode 15 \\(WriteValue\\) for Level wrote 5, which names no item of the list \"LOW,HIGH\""
+  "no_gui_side_flag|0|WARNING  gui-side-flags\n +pin 1 \\(Lamp\\) has no GuiSide flag, but the GUI side reads and writes it: give it GuiSide, and AlsoDsp if the DSP side uses it too\n")
 foreach(mistake IN LISTS mistakes)
   string(REPLACE "|" ";" mistake "${mistake}")
   list(GET mistake 0 plugin)
@@ -333,12 +342,17 @@ foreach(mistake IN LISTS mistakes)
   modhost_cli_test(validate.mistake.${plugin} EXIT ${exit_code} ARGS validate ${plugins}/${plugin}.so
     STDOUT_MATCHES "\n${report}")
 endforeach()
+# run shows a write outside the pin's values, and fails.
+modhost_cli_test(run.writes_boolean_two EXIT 1 ARGS run ${plugins}/writes_boolean_two.so --set Level=HIGH
+  STDOUT_MATCHES [[set Level=HIGH +HIGH +2]]
+  STDERR_LINE [[^modhost: the module broke the interface: GUI host opcode 15 \(WriteValue\) for Lamp wrote 2, but a boolean holds 0 or 1
+$]])
 # RepeatLast on the last pin is what the flag is for: nothing to report, not even a warning.
 modhost_cli_test(validate.repeat_last_on_last EXIT 0
   ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})
 
 # ---- validate: a warning is counted, and fails the run only under --strict ----
-set(one_warning [[\(14 passed, 1 warned, 0 failed, 0 crashed, 0 skipped\)
+set(one_warning [[\(15 passed, 1 warned, 0 failed, 0 crashed, 0 skipped\)
 $]])
 modhost_cli_test(validate.warning EXIT 0 ARGS validate ${plugins}/duplicate_name.so
   STDOUT_MATCHES "\nresult: WARNING ${one_warning}")
@@ -348,7 +362,7 @@ modhost_cli_test(validate.warning_json EXIT 1 ARGS validate --json --strict ${pl
   STDOUT_JSON STDOUT_MATCHES [[
   "result": "FAILED",
   "strict": true,
-  "passed": 14,
+  "passed": 15,
   "warned": 1,
   "failed": 0,]] [[
       "name": "pin-names",

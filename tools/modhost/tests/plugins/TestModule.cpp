@@ -23,8 +23,24 @@ struct TestPin {
     std::uint32_t flags;
 };
 
+// Level's list text: "LOW,HIGH", or one that reads otherwise than it looks.
+const char* levelListText(TestFault fault) {
+    switch (fault) {
+        case TestFault::RangeWithoutComma:
+            return "range 0-10";
+        case TestFault::RangeDigitAfterKeyword:
+            return "range5,10";
+        case TestFault::CapitalRange:
+            return "Range 0,10";
+        case TestFault::NumberLabels:
+            return "0,10";
+        default:
+            return "LOW,HIGH";
+    }
+}
+
 TestPin levelPin(TestFault fault) {
-    TestPin pin{"Level", PinDirection::In, PinDatatype::Enum16, "LOW,HIGH",
+    TestPin pin{"Level", PinDirection::In, PinDatatype::Enum16, levelListText(fault),
                 toWord(PinFlags::GuiSide)};
     if (fault == TestFault::RepeatLastOnFirst) pin.flags |= toWord(PinFlags::RepeatLast);
     return pin;
@@ -37,6 +53,9 @@ TestPin lampPin(TestFault fault) {
     }
     if (fault == TestFault::DuplicateName) pin.name = "Level";
     if (fault == TestFault::EmptyName) pin.name = "";
+    if (fault == TestFault::RepeatLastGuiOnly) pin.flags |= toWord(PinFlags::RepeatLast);
+    if (fault == TestFault::BooleanListText) pin.listText = "OFF,ON";
+    if (fault == TestFault::NoGuiSideFlag) pin.flags = 0;
     return pin;
 }
 
@@ -114,9 +133,11 @@ struct TestGui : SEGUI_base {
             const std::int32_t other = pin.index() == kLevelPin ? kLampPin : kLevelPin;
             pinAt(other).writeInt(1 - (other == kLampPin ? lamp : level));
         } else if (pin.index() == kLevelPin) {
-            pinAt(kLampPin).writeInt(level == 1 ? 1 : 0);
+            const std::int32_t on = fault == TestFault::WritesBooleanTwo ? 2 : 1;
+            pinAt(kLampPin).writeInt(level == 1 ? on : 0);
         } else if (pin.index() == kLampPin) {
-            pinAt(kLevelPin).writeInt(lamp);
+            const std::int32_t high = fault == TestFault::WritesUnknownListValue ? 5 : 1;
+            pinAt(kLevelPin).writeInt(lamp != 0 ? high : 0);
         }
     }
 

@@ -20,10 +20,19 @@ enum class TestFault {
     // no fixed check sets, overwrites a reserved word of the GUI record.
     CorruptsOnRareValue,
     // Authoring mistakes: the interface holds, but the module is not what its author meant.
-    RepeatLastOnLast,   // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
-    RepeatLastOnFirst,  // Level, not the last pin, has RepeatLast
-    DuplicateName,      // Lamp is named "Level" as well
-    EmptyName,          // Lamp's name is ""
+    RepeatLastOnLast,        // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
+    RepeatLastOnFirst,       // Level, not the last pin, has RepeatLast
+    DuplicateName,           // Lamp is named "Level" as well
+    EmptyName,               // Lamp's name is ""
+    RepeatLastGuiOnly,       // Lamp has RepeatLast, but no DSP pin to repeat
+    BooleanListText,         // Lamp, a boolean, has a list text
+    NoGuiSideFlag,           // Lamp, used on the GUI side, lacks GuiSide
+    RangeWithoutComma,       // Level's list text is "range 0-10"
+    RangeDigitAfterKeyword,  // Level's list text is "range5,10", which reads as 0 to 10
+    CapitalRange,            // Level's list text is "Range 0,10": two labels
+    NumberLabels,            // Level's list text is "0,10": the labels are not the values
+    WritesBooleanTwo,        // HIGH makes the module write 2 into Lamp
+    WritesUnknownListValue,  // a change of Lamp writes 5 into Level, which names no item
 };
 
 // The fault a test plug-in is built with; each plug-in defines it.
