@@ -52,10 +52,12 @@ std::optional<std::string> rangeShapeProblem(std::string_view text, const ListLa
     }
     const std::string_view bounds = text.substr(kBoundsStart);
     const std::size_t comma = bounds.find(',');
+    const bool plainLow = plainInteger(bounds.substr(0, comma)).has_value();
     const std::string_view highText = bounds.substr(comma + 1);
-    if (plainInteger(bounds.substr(0, comma)) && plainInteger(highText)) return std::nullopt;
+    if (plainLow && plainInteger(highText)) return std::nullopt;
+    // "range 0,10,20": a plain high bound, then text that the reading ignores.
     const std::size_t highEnd = highText.find_first_not_of("-0123456789");
-    if (highEnd != std::string_view::npos && highEnd > 0 && plainInteger(bounds.substr(0, comma)) &&
+    if (plainLow && highEnd != std::string_view::npos && highEnd > 0 &&
         plainInteger(highText.substr(0, highEnd))) {
         return "has " + quoted(highText.substr(highEnd)) +
                " after its high bound, which is ignored: " + reading(list);

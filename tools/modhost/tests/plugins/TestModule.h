@@ -8,7 +8,7 @@
 // A small module for modhost's tests, "Test Latch": a list pin "Level"
 // ("LOW,HIGH") drives a boolean "Lamp", and a change of "Lamp" is carried
 // back to "Level". Built correctly, and once for each way of breaking the
-// interface that modhost must catch.
+// interface, or authoring mistake, that modhost must catch.
 enum class TestFault {
     None,              // a correct module
     WrongMagic,        // the DSP record carries the GUI record's magic
@@ -19,7 +19,7 @@ enum class TestFault {
     // A notice while Level holds -2147483648, a value outside its list that
     // no fixed check sets, overwrites a reserved word of the GUI record.
     CorruptsOnRareValue,
-    // Authoring mistakes: the interface holds, but the module is not what its author meant.
+    // Authoring mistakes: a pin table, list text or write its author did not mean.
     RepeatLastOnLast,        // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
     RepeatLastOnFirst,       // Level, not the last pin, has RepeatLast
     DuplicateName,           // Lamp is named "Level" as well
