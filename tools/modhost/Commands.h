@@ -10,3 +10,8 @@
 int describeCommand(std::span<const std::string> words);
 int runCommand(std::span<const std::string> words);
 int validateCommand(std::span<const std::string> words);
+
+// What `modhost COMMAND --help` prints: the command's usage and options.
+extern const char* const kDescribeHelp;
+extern const char* const kRunHelp;
+extern const char* const kValidateHelp;

@@ -178,6 +178,18 @@ void printJson(const Description& description) {
 
 }  // namespace
 
+const char* const kDescribeHelp =
+    "usage: modhost describe PLUGIN [--json]\n"
+    "\n"
+    "Prints what getModuleProperties says of the module (names, about text, flags,\n"
+    "interface version) and its pin table as a DSP instance describes it with DSP\n"
+    "opcode 6: each pin's name, direction, datatype, flags and list items.\n"
+    "\n"
+    "options:\n"
+    "  --json   the same as one JSON document\n"
+    "\n"
+    "exit codes: 0 done, 1 the module misbehaved, 2 bad input\n";
+
 int describeCommand(std::span<const std::string> words) {
     const Arguments arguments = parseArguments("describe", words, kOptions);
     const auto plugin = loadPlugin(onePositional("describe", arguments, "PLUGIN"));

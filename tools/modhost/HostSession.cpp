@@ -35,9 +35,62 @@ std::string hex(std::uintmax_t value) {
     return text;
 }
 
-std::string opcodeText(Side side, std::int32_t opcode) {
-    return std::string(side == Side::Dsp ? "DSP" : "GUI") + " host opcode " +
-           std::to_string(opcode);
+// The name a host opcode has in the interface headers; null for a number no
+// request of that side has.
+const char* guiRequestName(std::int32_t opcode) {
+    switch (static_cast<GuiHostOpcode>(opcode)) {
+        case GuiHostOpcode::WriteText:
+            return "WriteText";
+        case GuiHostOpcode::ReadText:
+            return "ReadText";
+        case GuiHostOpcode::Request8:
+            return "Request8";
+        case GuiHostOpcode::ReadValue:
+            return "ReadValue";
+        case GuiHostOpcode::WriteValue:
+            return "WriteValue";
+        case GuiHostOpcode::ReadWideText:
+            return "ReadWideText";
+        case GuiHostOpcode::Request18:
+            return "Request18";
+        case GuiHostOpcode::Request19:
+            return "Request19";
+        case GuiHostOpcode::Query20:
+            return "Query20";
+    }
+    return nullptr;
+}
+
+const char* dspRequestName(std::int32_t opcode) {
+    switch (static_cast<DspHostOpcode>(opcode)) {
+        case DspHostOpcode::PinRequest0:
+            return "PinRequest0";
+        case DspHostOpcode::PinQuery1:
+            return "PinQuery1";
+        case DspHostOpcode::Position:
+            return "Position";
+        case DspHostOpcode::PinRequest4:
+            return "PinRequest4";
+        case DspHostOpcode::PinInitialValue:
+            return "PinInitialValue";
+        case DspHostOpcode::PinBufferPosition:
+            return "PinBufferPosition";
+        case DspHostOpcode::Opened:
+            return "Opened";
+        case DspHostOpcode::PinCount:
+            return "PinCount";
+        case DspHostOpcode::Event:
+            return "Event";
+        case DspHostOpcode::ProcessRoutineChanged:
+            return "ProcessRoutineChanged";
+    }
+    return nullptr;
+}
+
+Side sideOfCode(std::int32_t code) {
+    if (code == static_cast<std::int32_t>(InstanceType::Dsp)) return Side::Dsp;
+    if (code == static_cast<std::int32_t>(InstanceType::Gui)) return Side::Gui;
+    return Side::Unknown;
 }
 
 // Runs a makeModule call with the session marked as creating, also when it throws.
@@ -53,6 +106,14 @@ private:
 };
 
 }  // namespace
+
+std::string hostRequestText(Side side, std::int32_t opcode) {
+    const std::string number = "host opcode " + std::to_string(opcode);
+    if (side == Side::Unknown) return number;
+    const char* name = side == Side::Dsp ? dspRequestName(opcode) : guiRequestName(opcode);
+    const std::string text = (side == Side::Dsp ? "DSP " : "GUI ") + number;
+    return name == nullptr ? text : text + " (" + name + ")";
+}
 
 HostSession::HostSession(const Plugin& plugin, EchoRules echo) : plugin_(plugin), echo_(echo) {
     liveSessions().push_back(this);
@@ -79,6 +140,7 @@ void* HostSession::make(std::int32_t index, std::int32_t code) {
     void* record = nullptr;
     {
         const CreationScope scope(creating_);
+        creatingSide_ = sideOfCode(code);
         record = makeModule(index, code, &HostSession::hostCallback, hostValue());
     }
     if (record == nullptr) return nullptr;
@@ -143,13 +205,15 @@ ResultWord HostSession::close(GuiInstanceRecord* record) {
 
 void HostSession::setPins(std::vector<PinInfo> pins) {
     pins_ = std::move(pins);
+    lists_.clear();
+    for (const PinInfo& pin : pins_) lists_.push_back(pin.labels());
     for (auto& [record, values] : guiPins_) resetPins(values);
 }
 
 void HostSession::resetPins(GuiPins& values) const {
     values.words.clear();
-    for (const PinInfo& pin : pins_) {
-        values.words.push_back(pin.isList() ? pin.labels().initialValue() : 0);
+    for (std::size_t pin = 0; pin < pins_.size(); ++pin) {
+        values.words.push_back(pins_[pin].isList() ? lists_[pin].initialValue() : 0);
     }
     values.texts.assign(pins_.size(), std::string());
     values.pending.clear();
@@ -174,6 +238,12 @@ StepOutcome HostSession::setPin(GuiInstanceRecord* record, std::int32_t pin, std
 
 StepOutcome HostSession::notify(GuiInstanceRecord* record, std::int32_t pin) {
     guiPins_.at(record).pending.push_back({pin, 0});
+    return settle(record);
+}
+
+StepOutcome HostSession::notifyEveryPin(GuiInstanceRecord* record) {
+    auto& pending = guiPins_.at(record).pending;
+    for (const PinInfo& pin : pins_) pending.push_back({pin.index, 0});
     return settle(record);
 }
 
@@ -236,9 +306,9 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
             break;
     }
     if (creating_ > 0) {
-        fault("host opcode " + std::to_string(request.opcode) + " (index " +
+        fault(hostRequestText(creatingSide_, request.opcode) + " for index " +
               std::to_string(request.index) +
-              ") arrived while makeModule was still creating the instance");
+              " arrived while makeModule was still creating the instance");
     } else {
         fault("host opcode " + std::to_string(request.opcode) + " arrived with " +
               hex(reinterpret_cast<std::uintptr_t>(record)) +
@@ -249,7 +319,7 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
 
 bool HostSession::pinExists(const HostRequest& request) {
     if (request.index >= 0 && static_cast<std::size_t>(request.index) < pins_.size()) return true;
-    fault(opcodeText(Side::Gui, request.opcode) + " for pin " + std::to_string(request.index) +
+    fault(hostRequestText(Side::Gui, request.opcode) + " for pin " + std::to_string(request.index) +
           ", but the module has " + std::to_string(pins_.size()) + " pins");
     return false;
 }
@@ -271,7 +341,8 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
     switch (static_cast<GuiHostOpcode>(request.opcode)) {
         case GuiHostOpcode::ReadValue:
             if (request.pointer == nullptr) {
-                fault("GUI host opcode 14 (read " + pinName(request.index) + ") with a null slot");
+                fault(hostRequestText(Side::Gui, request.opcode) + " for " +
+                      pinName(request.index) + " with a null slot");
                 return 0;
             }
             std::memcpy(request.pointer, &values.words[pin], sizeof(std::int32_t));
@@ -281,8 +352,8 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
             return answerWrite(record, request.index, request);
         case GuiHostOpcode::WriteText:
             if (request.pointer == nullptr) {
-                fault("GUI host opcode 6 (text of " + pinName(request.index) +
-                      ") with a null text");
+                fault(hostRequestText(Side::Gui, request.opcode) + " for " +
+                      pinName(request.index) + " with a null text");
                 return 0;
             }
             values.texts[pin] = *copyPluginText(static_cast<const char*>(request.pointer));
@@ -301,6 +372,7 @@ ResultWord HostSession::answerWrite(GuiInstanceRecord* record, std::int32_t pin,
     // Float pins carry the value in the float argument, all others in the value.
     const std::int32_t written =
         pins_[slot].isFloat() ? std::bit_cast<std::int32_t>(request.floatValue) : request.value;
+    expectPinValue(values, slot, written);
     const bool changed = values.words[slot] != written;
     values.words[slot] = written;
     say("  writes " + pinName(pin) + " = " + std::to_string(written) +
@@ -308,6 +380,28 @@ ResultWord HostSession::answerWrite(GuiInstanceRecord* record, std::int32_t pin,
     if (step_ != nullptr) step_->writes.push_back({pin, written, changed});
     if (changed || echo_.everyWrite) values.pending.push_back({pin, generation_ + 1});
     return 0;
+}
+
+bool HostSession::holdsValueOf(std::size_t pin, std::int32_t word) const {
+    if (pins_[pin].isBool()) return word == 0 || word == 1;
+    // A list without items is the list text's fault, reported where list texts are checked.
+    const ListLabels& list = lists_[pin];
+    return !pins_[pin].isList() || list.items.empty() || list.hasValue(word);
+}
+
+void HostSession::expectPinValue(const GuiPins& values, std::size_t pin, std::int32_t written) {
+    if (holdsValueOf(pin, written)) return;
+    for (std::size_t other = 0; other < values.words.size(); ++other) {
+        if (!holdsValueOf(other, values.words[other])) return;  // garbage in, garbage out
+    }
+    const PinInfo& info = pins_[pin];
+    const std::string what = hostRequestText(Side::Gui, toWord(GuiHostOpcode::WriteValue)) +
+                             " for " + info.displayName() + " wrote " + std::to_string(written);
+    if (info.isBool()) {
+        fault(what + ", but a boolean holds 0 or 1");
+    } else {
+        fault(what + ", which names no item of the list \"" + *info.listText + "\"");
+    }
 }
 
 ResultWord HostSession::answerWideText(const std::string& text, const HostRequest& request) {

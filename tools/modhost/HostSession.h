@@ -69,7 +69,12 @@ struct EchoRules {
 //
 // Requests that break the interface (a record of no instance, a pin the
 // module does not have, a null slot, a request while makeModule is still
-// creating the instance) are answered with 0 and noted as faults.
+// creating the instance) are answered with 0 and noted as faults. So is a
+// write of a value the pin cannot hold (a boolean other than 0 or 1, a list
+// value that names no item), which the host keeps all the same; but only
+// while every pin of the instance holds one of its values: once the host
+// itself has given a pin a value outside them, what the module makes of it
+// is not held against the module.
 class HostSession {
 public:
     explicit HostSession(const Plugin& plugin, EchoRules echo = {});
@@ -107,6 +112,9 @@ public:
     StepOutcome setPin(GuiInstanceRecord* record, std::int32_t pin, std::int32_t word);
     // Sends the notice alone and follows the echoes.
     StepOutcome notify(GuiInstanceRecord* record, std::int32_t pin);
+    // Sends a notice for every pin, in pin order, as a host that refreshes
+    // its GUI does, then follows the echoes.
+    StepOutcome notifyEveryPin(GuiInstanceRecord* record);
 
     const std::vector<HostRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -140,6 +148,8 @@ private:
     ResultWord receive(void* record, HostRequest request);
     ResultWord answerGui(GuiInstanceRecord* record, const HostRequest& request);
     ResultWord answerWrite(GuiInstanceRecord* record, std::int32_t pin, const HostRequest& request);
+    void expectPinValue(const GuiPins& values, std::size_t pin, std::int32_t written);
+    bool holdsValueOf(std::size_t pin, std::int32_t word) const;
     ResultWord answerWideText(const std::string& text, const HostRequest& request);
     bool pinExists(const HostRequest& request);
     void resetPins(GuiPins& pins) const;
@@ -153,14 +163,20 @@ private:
     const Plugin& plugin_;
     EchoRules echo_;
     std::vector<PinInfo> pins_;
-    std::map<void*, Side> records_;                  // the live instances' records
+    std::vector<ListLabels> lists_;  // each pin's list text, read once; empty but for list pins
+    std::map<void*, Side> records_;  // the live instances' records
     std::map<GuiInstanceRecord*, GuiPins> guiPins_;  // the values of each GUI instance's pins
     int creating_ = 0;                               // makeModule calls in progress
+    Side creatingSide_ = Side::Unknown;              // the side the latest of them creates
     StepOutcome* step_ = nullptr;                    // the step being settled, if any
     int generation_ = 0;                             // generation of the notice being delivered
     std::vector<HostRequest> requests_;
     MessageList faults_{kMaxFaults};
 };
+
+// "GUI host opcode 15 (WriteValue)": a request by its number and the name
+// the interface headers give it; "host opcode N" when the side is unknown.
+std::string hostRequestText(Side side, std::int32_t opcode);
 
 // What is wrong with a record that makeModule answered: magic, version,
 // host value, object word, entries, reserved words. Empty when nothing is.

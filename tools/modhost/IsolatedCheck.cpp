@@ -34,16 +34,11 @@ std::optional<CheckResult> deserialise(const std::string& text) {
     std::istringstream lines(text);
     std::string status;
     if (!std::getline(lines, status)) return std::nullopt;
+    const auto parsed = statusNamed(status);
+    // A crash is the parent's finding, never the child's report.
+    if (!parsed || *parsed == CheckStatus::Crashed) return std::nullopt;
     CheckResult result;
-    if (status == "PASSED") {
-        result.status = CheckStatus::Passed;
-    } else if (status == "FAILED") {
-        result.status = CheckStatus::Failed;
-    } else if (status == "SKIPPED") {
-        result.status = CheckStatus::Skipped;
-    } else {
-        return std::nullopt;
-    }
+    result.status = *parsed;
     for (std::string line; std::getline(lines, line);) result.details.push_back(line);
     return result;
 }
@@ -64,16 +59,7 @@ void writeAll(int fd, const std::string& text) {
     // A crash is reported by its signal; it leaves no core file behind.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    CheckResult result;
-    try {
-        result = runCheckHere(check, plugin, settings);
-    } catch (const std::exception& error) {
-        result = {CheckStatus::Failed,
-                  {std::string("an exception left the plug-in: ") + error.what()}};
-    } catch (...) {
-        result = {CheckStatus::Failed, {"an exception left the plug-in"}};
-    }
-    writeAll(reportFd, serialise(result));
+    writeAll(reportFd, serialise(runCheckCatching(check, plugin, settings)));
     // No exit handlers: they belong to the parent, and a plug-in's could hang.
     _exit(0);
 }
@@ -132,6 +118,18 @@ CheckResult fromExitStatus(int status, const std::string& report) {
 }
 
 }  // namespace
+
+CheckResult runCheckCatching(const ValidationCheck& check, const Plugin& plugin,
+                             const CheckSettings& settings) {
+    try {
+        return runCheckHere(check, plugin, settings);
+    } catch (const std::exception& error) {
+        return {CheckStatus::Failed,
+                {std::string("an exception left the plug-in: ") + error.what()}};
+    } catch (...) {
+        return {CheckStatus::Failed, {"an exception left the plug-in"}};
+    }
+}
 
 IsolatedResult runCheckIsolated(const ValidationCheck& check, const Plugin& plugin,
                                 const CheckSettings& settings, std::chrono::milliseconds timeout) {

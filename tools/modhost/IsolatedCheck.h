@@ -16,3 +16,8 @@ struct IsolatedResult {
 // output goes to standard error, keeping the report clean.
 IsolatedResult runCheckIsolated(const ValidationCheck& check, const Plugin& plugin,
                                 const CheckSettings& settings, std::chrono::milliseconds timeout);
+
+// Runs the check in this process, as the child does: an exception that
+// leaves the plug-in fails the check. A crash or a hang is the caller's.
+CheckResult runCheckCatching(const ValidationCheck& check, const Plugin& plugin,
+                             const CheckSettings& settings);

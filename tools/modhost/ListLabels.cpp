@@ -53,6 +53,12 @@ std::optional<std::int32_t> ListLabels::valueOf(std::string_view label) const {
     return found->value;
 }
 
+bool ListLabels::hasValue(std::int32_t value) const {
+    // A range is checked by its bounds: its items need not all be listed.
+    if (isRange) return !items.empty() && low <= value && value <= high;
+    return labelOf(value).has_value();
+}
+
 std::optional<std::string> ListLabels::labelOf(std::int32_t value) const {
     if (!readable) return std::nullopt;
     EnumList walk(listText);

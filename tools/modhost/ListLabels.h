@@ -33,6 +33,8 @@ struct ListLabels {
     // The value of the first item with this label; a range's labels are its
     // numbers, which the caller reads as numbers.
     std::optional<std::int32_t> valueOf(std::string_view label) const;
+    // Whether an item has this value: the pin can hold it.
+    bool hasValue(std::int32_t value) const;
     // The label of the first item with this value.
     std::optional<std::string> labelOf(std::int32_t value) const;
     // The labels as a host offers them: "OFF, ON", or "-2 to 2" for a range.

@@ -61,12 +61,16 @@ const PinInfo& findPin(const std::vector<PinInfo>& pins, std::string_view nameOr
     for (const PinInfo& pin : pins) {
         if (pin.name && *pin.name == nameOrIndex) return pin;
     }
-    if (const auto index = parseWholeNumber(nameOrIndex)) {
-        if (*index >= 0 && static_cast<std::size_t>(*index) < pins.size()) {
-            return pins[static_cast<std::size_t>(*index)];
-        }
+    const auto index = parseWholeNumber(nameOrIndex);
+    if (!index) {
+        throw BadInput("no pin named " + quoted(nameOrIndex) + "; the pins are " + pinNames(pins));
     }
-    throw BadInput("no pin named " + quoted(nameOrIndex) + "; the pins are " + pinNames(pins));
+    if (*index >= 0 && static_cast<std::size_t>(*index) < pins.size()) {
+        return pins[static_cast<std::size_t>(*index)];
+    }
+    if (pins.empty()) throw BadInput("no pin " + std::to_string(*index) + ": the module has none");
+    throw BadInput("no pin " + std::to_string(*index) + ": the pins are 0 to " +
+                   std::to_string(pins.size() - 1) + " (" + pinNames(pins) + ")");
 }
 
 std::int32_t parsePinValue(const PinInfo& pin, std::string_view text) {
@@ -97,6 +101,11 @@ PinSetting parseSetting(const std::vector<PinInfo>& pins, std::string_view assig
     const PinInfo& pin = findPin(pins, trimWhiteSpace(trimmed.substr(0, equals)));
     const std::string_view value = trimWhiteSpace(trimmed.substr(equals + 1));
     return {pin.index, parsePinValue(pin, value), pin.displayName() + "=" + std::string(value)};
+}
+
+bool holdsValue(const PinInfo& pin, std::int32_t held, std::int32_t expected) {
+    if (pin.isFloat()) return std::bit_cast<float>(held) == std::bit_cast<float>(expected);
+    return held == expected;
 }
 
 std::string formatPinValue(const PinInfo& pin, std::int32_t word) {

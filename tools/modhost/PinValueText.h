@@ -18,7 +18,8 @@ struct PinSetting {
     std::string text;   // "Mode=ON": the pin's name and the value as the user wrote it
 };
 
-// The pin named `nameOrIndex`: by name first, then by index. Throws BadInput.
+// The pin named `nameOrIndex`: by name first, then by index. Throws BadInput
+// naming the pins there are.
 const PinInfo& findPin(const std::vector<PinInfo>& pins, std::string_view nameOrIndex);
 
 // The word for `text` on this pin. Throws BadInput when it is not a value the pin takes.
@@ -26,6 +27,10 @@ std::int32_t parsePinValue(const PinInfo& pin, std::string_view text);
 
 // "PIN=VALUE", spaces around either side allowed. Throws BadInput.
 PinSetting parseSetting(const std::vector<PinInfo>& pins, std::string_view assignment);
+
+// Whether a pin that holds `held` holds the value `expected`: the same
+// word, or for a float pin the same number (0 and -0 alike).
+bool holdsValue(const PinInfo& pin, std::int32_t held, std::int32_t expected);
 
 // The value as a user reads it: a list pin's label (or its number when no
 // item has it), a float, or a whole number.

@@ -14,47 +14,38 @@
 #include "PinTable.h"
 #include "PinValueText.h"
 #include "PrintableText.h"
+#include "RunReport.h"
+#include "RunStep.h"
 
 namespace {
 
-constexpr std::array<OptionSpec, 5> kOptions = {{
+constexpr std::array<OptionSpec, 8> kOptions = {{
     {"--set", true},
+    {"--expect", true},
     {"--script", true},
+    {"--json", false},
     {"--trace", false},
+    {"--notify-at-start", false},
     {"--max-depth", true},
     {"--echo-every-write", false},
 }};
 
 constexpr float kSampleRate = 44100.0f;
 constexpr std::int32_t kBlockSize = 1024;
-constexpr std::size_t kMinLabelWidth = 12;
 constexpr const char* kPromptHelp =
-    "PIN=VALUE   set a pin (by name or index) and send its notice\n"
-    "show        print the pins\n"
-    "pins        list the pins and the values they take\n"
-    "quit        end (so does end of input)\n";
+    "PIN=VALUE          set a pin (by name or index) and send its notice\n"
+    "expect PIN=VALUE   check the value a pin holds\n"
+    "show               print the pins\n"
+    "pins               list the pins and the values they take\n"
+    "quit               end (so does end of input)\n";
 
-// One step as the user wrote it, with where it came from for messages.
-struct StepText {
-    std::string text;
-    std::string origin;  // "--set", or "FILE:LINE"
-};
-
-// Lines of a script: PIN=VALUE each; blank lines and lines starting with # are skipped.
-void readScript(std::istream& in, const std::string& name, std::vector<StepText>& steps) {
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const std::string_view trimmed = trimWhiteSpace(line);
-        if (trimmed.empty() || trimmed.front() == '#') continue;
-        steps.push_back({std::string(trimmed), name + ":" + std::to_string(number)});
-    }
-}
-
-std::vector<StepText> gatherSteps(const Arguments& arguments) {
-    std::vector<StepText> steps;
+std::vector<RunStep> gatherSteps(const Arguments& arguments) {
+    std::vector<RunStep> steps;
     for (const auto& [option, value] : arguments.options) {
         if (option == "--set") {
-            steps.push_back({value, "--set"});
+            steps.push_back({StepAction::Set, value, option});
+        } else if (option == "--expect") {
+            steps.push_back({StepAction::Expect, value, option});
         } else if (option == "--script") {
             std::ifstream script(value);
             if (!script) throw BadInput("cannot read the script " + value);
@@ -64,18 +55,28 @@ std::vector<StepText> gatherSteps(const Arguments& arguments) {
     return steps;
 }
 
-// Every step is checked against the pin table before the first one runs.
-std::vector<PinSetting> parseSteps(const std::vector<PinInfo>& pins,
-                                   const std::vector<StepText>& steps) {
-    std::vector<PinSetting> settings;
-    for (const StepText& step : steps) {
-        try {
-            settings.push_back(parseSetting(pins, step.text));
-        } catch (const BadInput& error) {
-            throw BadInput(step.origin + ": " + error.what());
-        }
+// A step with its pin and value read against the pin table.
+struct PlannedStep {
+    RunStep step;
+    PinSetting setting;
+
+    std::string label() const { return stepLabel(step.action, setting.text); }
+};
+
+PlannedStep planStep(const std::vector<PinInfo>& pins, const RunStep& step) {
+    try {
+        return {step, parseSetting(pins, step.text)};
+    } catch (const BadInput& error) {
+        throw BadInput(step.origin + ": " + error.what());
     }
-    return settings;
+}
+
+// Every step is checked against the pin table before the first one runs.
+std::vector<PlannedStep> planSteps(const std::vector<PinInfo>& pins,
+                                   const std::vector<RunStep>& steps) {
+    std::vector<PlannedStep> planned;
+    for (const RunStep& step : steps) planned.push_back(planStep(pins, step));
+    return planned;
 }
 
 // The module's two instances, opened as a host opens them, and the pins' values.
@@ -102,15 +103,25 @@ public:
     HostSession& session() { return session_; }
     const std::vector<PinInfo>& pins() const { return session_.pins(); }
     GuiInstanceRecord* gui() { return gui_; }
+    PinValues values() { return PinValues(session_, gui_); }
 
-    // Faults found since the last call, printed; true when there were any.
-    bool reportFaults() {
-        const auto faults = session_.faults();
+    // With a trace, the session tells it what happens into the step's record.
+    void traceInto(std::vector<std::string>* lines) {
+        if (lines == nullptr) {
+            session_.trace = nullptr;
+        } else {
+            session_.trace = [lines](const std::string& line) { lines->push_back(line); };
+        }
+    }
+
+    // The faults found since the last call, each also on stderr.
+    std::vector<std::string> takeFaults() {
+        std::vector<std::string> faults = session_.faults();
         for (const std::string& fault : faults) {
             std::cerr << "modhost: the module broke the interface: " << printable(fault) << '\n';
         }
         session_.clearFaults();
-        return !faults.empty();
+        return faults;
     }
 
 private:
@@ -130,77 +141,68 @@ private:
     GuiInstanceRecord* gui_ = nullptr;
 };
 
-// Prints the pins as a table: a header, then one row a step.
-class PinTablePrinter {
+// Runs the steps and reports each; tells whether the module behaved and
+// every expectation held.
+class StepRunner {
 public:
-    PinTablePrinter(const std::vector<PinInfo>& pins, std::size_t labelWidth)
-        : pins_(pins), labelWidth_(std::max(labelWidth, kMinLabelWidth)) {
-        for (const PinInfo& pin : pins) {
-            std::size_t width = std::max<std::size_t>(printable(pin.displayName()).size(), 1);
-            for (const ListItem& item : pin.labels().items) {
-                width = std::max(width, printable(item.label).size());
+    StepRunner(RunSession& run, RunReport& report, bool traced)
+        : run_(run), report_(report), traced_(traced) {}
+
+    // The state after creation: with `notifyEveryPin`, after a notice for every pin.
+    bool start(bool notifyEveryPin) {
+        StepRecord record;
+        record.label = "start";
+        watch(record);
+        if (notifyEveryPin) record.outcome = run_.session().notifyEveryPin(run_.gui());
+        return finish(record);
+    }
+
+    // False when the step found a fault; `stop` tells whether the run must end.
+    bool run(const PlannedStep& planned, bool& stop) {
+        StepRecord record;
+        record.label = planned.label();
+        record.origin = planned.step.origin;
+        watch(record);
+        if (planned.step.action == StepAction::Expect) {
+            record.isExpectation = true;
+            record.unmet = unmetExpectation(planned.setting);
+            if (record.unmet) {
+                std::cerr << "modhost: " << planned.step.origin << ": " << printable(record.label)
+                          << ", but " << printable(*record.unmet) << '\n';
+                stop = true;
             }
-            widths_.push_back(width);
+        } else {
+            record.outcome =
+                run_.session().setPin(run_.gui(), planned.setting.pin, planned.setting.word);
         }
-    }
-
-    void header() const {
-        std::string line(labelWidth_, ' ');
-        for (std::size_t i = 0; i < pins_.size(); ++i) {
-            line += "  " + pad(printable(pins_[i].displayName()), widths_[i]);
-        }
-        print(line);
-    }
-
-    void row(const std::string& label, HostSession& session, GuiInstanceRecord* gui,
-             const std::string& remark) const {
-        std::string line = pad(label, labelWidth_);
-        for (std::size_t i = 0; i < pins_.size(); ++i) {
-            const std::int32_t word = session.pinWord(gui, pins_[i].index);
-            line += "  " + pad(printable(formatPinValue(pins_[i], word)), widths_[i]);
-        }
-        print(remark.empty() ? line : line + "    " + remark);
+        return finish(record);
     }
 
 private:
-    static std::string pad(const std::string& text, std::size_t width) {
-        return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-    }
-    // Flushed line by line: if the plug-in crashes, the rows before stay visible.
-    static void print(std::string line) {
-        line.erase(line.find_last_not_of(' ') + 1);
-        std::cout << line << std::endl;
+    void watch(StepRecord& record) { run_.traceInto(traced_ ? &record.trace : nullptr); }
+
+    std::optional<std::string> unmetExpectation(const PinSetting& setting) {
+        const PinInfo& pin = run_.pins().at(static_cast<std::size_t>(setting.pin));
+        const std::int32_t held = run_.session().pinWord(run_.gui(), setting.pin);
+        if (holdsValue(pin, held, setting.word)) return std::nullopt;
+        return pin.displayName() + " is " + formatPinValue(pin, held);
     }
 
-    const std::vector<PinInfo>& pins_;
-    std::size_t labelWidth_;
-    std::vector<std::size_t> widths_;
+    bool finish(StepRecord& record) {
+        run_.traceInto(nullptr);
+        record.faults = run_.takeFaults();
+        if (!record.outcome.settled) {
+            std::cerr << "modhost: the module did not settle after " << printable(record.label)
+                      << ": " << record.outcome.notices.size() << " notices\n";
+        }
+        report_.step(record);
+        return record.faults.empty() && record.outcome.settled && !record.unmet;
+    }
+
+    RunSession& run_;
+    RunReport& report_;
+    bool traced_;
 };
-
-std::string noticeRemark(const std::vector<PinInfo>& pins, const StepOutcome& outcome) {
-    constexpr std::size_t kShown = 8;
-    std::string names;
-    for (std::size_t i = 0; i < outcome.notices.size() && i < kShown; ++i) {
-        names += (i == 0 ? "" : ", ") +
-                 printable(pins.at(static_cast<std::size_t>(outcome.notices[i].pin)).displayName());
-    }
-    if (!outcome.settled) {
-        return "did not settle: " + std::to_string(outcome.notices.size()) + " notices (" + names +
-               ", ...)";
-    }
-    return "notices: " + names;
-}
-
-// Runs one step and prints its row; false when the module did not settle.
-bool runStep(RunSession& run, const PinTablePrinter& printer, const PinSetting& setting) {
-    const StepOutcome outcome = run.session().setPin(run.gui(), setting.pin, setting.word);
-    printer.row("set " + setting.text, run.session(), run.gui(), noticeRemark(run.pins(), outcome));
-    if (!outcome.settled) {
-        std::cerr << "modhost: the module did not settle after set " << setting.text << ": "
-                  << outcome.notices.size() << " notices\n";
-    }
-    return outcome.settled;
-}
 
 void listPins(const std::vector<PinInfo>& pins) {
     for (const PinInfo& pin : pins) {
@@ -210,7 +212,7 @@ void listPins(const std::vector<PinInfo>& pins) {
 }
 
 // The prompt: one step or command a line, errors reported and the prompt kept.
-bool runInteractive(RunSession& run, const PinTablePrinter& printer) {
+bool runInteractive(RunSession& run, StepRunner& runner, RunReport& report) {
     bool healthy = true;
     std::cout << "type PIN=VALUE to set a pin, help for more\n";
     for (;;) {
@@ -220,7 +222,7 @@ bool runInteractive(RunSession& run, const PinTablePrinter& printer) {
             std::cout << '\n';
             return healthy;
         }
-        const std::string_view command = trimWhiteSpace(line);
+        const std::string_view command = withoutComment(line);
         if (command.empty()) continue;
         if (command == "quit" || command == "exit") return healthy;
         if (command == "help") {
@@ -228,58 +230,108 @@ bool runInteractive(RunSession& run, const PinTablePrinter& printer) {
         } else if (command == "pins") {
             listPins(run.pins());
         } else if (command == "show") {
-            printer.header();
-            printer.row("now", run.session(), run.gui(), "");
+            StepRecord now;
+            now.label = "now";
+            report.step(now);
         } else {
             try {
-                healthy = runStep(run, printer, parseSetting(run.pins(), command)) && healthy;
+                const auto step = readStepLine(command, "standard input");
+                bool stop = false;  // a failed expectation is reported; the prompt stays
+                healthy = runner.run(planStep(run.pins(), *step), stop) && healthy;
             } catch (const BadInput& error) {
                 std::cerr << "modhost: " << error.what() << '\n';
             }
         }
-        healthy = !run.reportFaults() && healthy;
     }
+}
+
+std::size_t labelWidth(const std::vector<PlannedStep>& steps) {
+    std::size_t width = 0;
+    for (const PlannedStep& planned : steps) width = std::max(width, planned.label().size());
+    return width;
 }
 
 }  // namespace
 
+const char* const kRunHelp =
+    "usage: modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script FILE]...\n"
+    "                  [--json] [--trace] [--notify-at-start] [--max-depth N]\n"
+    "                  [--echo-every-write]\n"
+    "\n"
+    "Runs the module as a host does and sets its pins step by step, printing every\n"
+    "pin's value after each step.\n"
+    "\n"
+    "At start modhost creates a DSP instance, reads its pin table (DSP opcode 6 for\n"
+    "pins 0, 1, ... until the module answers 0), sets the sample rate (44100) and the\n"
+    "block size (1024), opens it (DSP opcode 0), then creates one GUI instance. It\n"
+    "sends no pin-changed notice at start: the GUI pins hold their initial values (a\n"
+    "list pin 0 if an item has that value, else its first item's; every other pin\n"
+    "0) until a step changes them.\n"
+    "\n"
+    "steps, in the order given:\n"
+    "  --set PIN=VALUE     set a pin and send its pin-changed notice: a pin by name or\n"
+    "                      index; a list pin by label or number, a boolean as 0, 1,\n"
+    "                      true or false\n"
+    "  --expect PIN=VALUE  end the run with exit code 1 unless the pin holds VALUE\n"
+    "  --script FILE       steps one a line: PIN=VALUE or expect PIN=VALUE; a # at\n"
+    "                      the start of a line or after white space begins a comment\n"
+    "  with no step given, the steps come from standard input, or from a prompt\n"
+    "  when it is a terminal\n"
+    "\n"
+    "options:\n"
+    "  --json              one JSON document: each step's pin values, the notices it\n"
+    "                      sent, the module's writes and the faults it found\n"
+    "  --trace             under each step, every notice, read and write it caused\n"
+    "  --notify-at-start   after creating the GUI instance, send a pin-changed notice\n"
+    "                      for every pin, in pin order, as a host that refreshes its\n"
+    "                      GUI does\n"
+    "  --max-depth N       a write of the module that changes a pin is reported back\n"
+    "                      with a notice; notices caused by a chain of more than N\n"
+    "                      (32) writes are not sent, nor more than 256 in one step\n"
+    "  --echo-every-write  report back also the writes that leave a value as it was\n"
+    "\n"
+    "exit codes: 0 done, 1 the module misbehaved or an expectation failed, 2 bad input\n";
+
 int runCommand(std::span<const std::string> words) {
     const Arguments arguments = parseArguments("run", words, kOptions);
-    const auto plugin = loadPlugin(onePositional("run", arguments, "PLUGIN"));
-    requireExports(*plugin);
+    const std::string path = onePositional("run", arguments, "PLUGIN");
+    const bool asJson = arguments.has("--json");
     EchoRules echo;
     echo.everyWrite = arguments.has("--echo-every-write");
     if (const auto depth = arguments.last("--max-depth")) {
         echo.maxGeneration = boundedNumber("--max-depth", *depth, 1, 1000);
     }
-    std::vector<StepText> steps = gatherSteps(arguments);
-    const bool fromOptions = arguments.has("--set") || arguments.has("--script");
+    std::vector<RunStep> steps = gatherSteps(arguments);
+    const bool fromOptions =
+        arguments.has("--set") || arguments.has("--expect") || arguments.has("--script");
     const bool interactive = !fromOptions && isatty(STDIN_FILENO) == 1;
+    if (interactive && asJson) {
+        throw BadInput("run --json needs its steps from options, a script or standard input");
+    }
+    const auto plugin = loadPlugin(path);
+    requireExports(*plugin);
     if (!fromOptions && !interactive) readScript(std::cin, "standard input", steps);
 
     const ModuleInfo module = readModuleInfo(plugin->getModuleProperties());
     RunSession run(*plugin, echo);
     if (!run.start()) return 1;
-    const std::vector<PinSetting> settings = parseSteps(run.pins(), steps);
-    if (arguments.has("--trace")) {
-        run.session().trace = [](const std::string& line) { std::cout << "    " << line << '\n'; };
-    }
+    const std::vector<PlannedStep> planned = planSteps(run.pins(), steps);
 
-    std::size_t labelWidth = 0;
-    for (const PinSetting& setting : settings)
-        labelWidth = std::max(labelWidth, setting.text.size() + 4);
-    const PinTablePrinter printer(run.pins(), labelWidth);
-    std::cout << printable(module.displayName.value_or("(no name)")) << std::endl;
-    printer.header();
-    printer.row("start", run.session(), run.gui(), "");
-    bool healthy = !run.reportFaults();
+    const PinValues values = run.values();
+    const auto report = asJson ? makeJsonReport(std::cout, values, path)
+                               : makeTextReport(std::cout, values, labelWidth(planned));
+    StepRunner runner(run, *report, arguments.has("--trace"));
+    report->begin(module.displayName.value_or("(no name)"));
+    bool healthy = runner.start(arguments.has("--notify-at-start"));
     if (interactive) {
-        healthy = runInteractive(run, printer) && healthy;
+        healthy = runInteractive(run, runner, *report) && healthy;
     } else {
-        for (const PinSetting& setting : settings) {
-            healthy = runStep(run, printer, setting) && healthy;
-            healthy = !run.reportFaults() && healthy;
+        for (const PlannedStep& step : planned) {
+            bool stop = false;
+            healthy = runner.run(step, stop) && healthy;
+            if (stop) break;
         }
     }
+    report->end(healthy);
     return healthy ? 0 : 1;
 }

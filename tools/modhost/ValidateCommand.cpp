@@ -1,37 +1,43 @@
 #include <array>
-#include <cctype>
+#include <charconv>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <random>
 
 #include "BadInput.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "IsolatedCheck.h"
+#include "JUnitReport.h"
 #include "JsonWriter.h"
 #include "Plugin.h"
+#include "PluginPaths.h"
 #include "PrintableText.h"
+#include "ValidationRun.h"
 
 namespace {
 
-constexpr std::array<OptionSpec, 5> kOptions = {{
+constexpr std::array<OptionSpec, 11> kOptions = {{
     {"--json", false},
+    {"--strict", false},
     {"--list", false},
     {"--include", true},
     {"--exclude", true},
     {"--timeout", true},
+    {"--seed", true},
+    {"--repeat", true},
+    {"--in-process", false},
+    {"--only-failed", false},
+    {"--junit", true},
 }};
 
 // Generous enough for a check under an emulator, short enough to find a hang.
 constexpr int kDefaultTimeoutSeconds = 5;
 constexpr int kMaxTimeoutSeconds = 600;
-constexpr std::array<CheckStatus, 4> kStatuses = {CheckStatus::Passed, CheckStatus::Failed,
-                                                  CheckStatus::Crashed, CheckStatus::Skipped};
-
-struct Ran {
-    const ValidationCheck* check;
-    IsolatedResult outcome;
-};
+constexpr int kMaxRepeat = 100000;
 
 std::vector<std::string> patterns(const Arguments& arguments, const char* option) {
     std::vector<std::string> all;
@@ -65,103 +71,351 @@ void listChecks(bool asJson) {
     json.finish();
 }
 
-bool isFailure(CheckStatus status) {
-    return status == CheckStatus::Failed || status == CheckStatus::Crashed;
+// How many checks ended with each status, and what that makes of the run.
+class Tally {
+public:
+    explicit Tally(bool strict) : strict_(strict) {
+        for (const CheckStatus status : kCheckStatuses) counts_[status] = 0;
+    }
+    void add(CheckStatus status) { ++counts_[status]; }
+    int count(CheckStatus status) const { return counts_.at(status); }
+
+    // FAILED when a check failed or crashed, or warned under --strict;
+    // WARNING when one warned; else PASSED. Only FAILED fails the run.
+    CheckStatus overall() const {
+        if (count(CheckStatus::Failed) > 0 || count(CheckStatus::Crashed) > 0) {
+            return CheckStatus::Failed;
+        }
+        if (count(CheckStatus::Warning) > 0) {
+            return strict_ ? CheckStatus::Failed : CheckStatus::Warning;
+        }
+        return CheckStatus::Passed;
+    }
+    bool strict() const { return strict_; }
+
+private:
+    bool strict_;
+    std::map<CheckStatus, int> counts_;
+};
+
+// The word a count of checks with this status goes by: "3 passed", "1 warned".
+const char* countName(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::Passed:
+            return "passed";
+        case CheckStatus::Warning:
+            return "warned";
+        case CheckStatus::Failed:
+            return "failed";
+        case CheckStatus::Crashed:
+            return "crashed";
+        case CheckStatus::Skipped:
+            break;
+    }
+    return "skipped";
 }
 
-std::string lowerCase(const char* text) {
-    std::string lower = text;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
+bool isNotable(CheckStatus status) {
+    return status != CheckStatus::Passed && status != CheckStatus::Skipped;
 }
 
-void printTextResult(const Ran& ran) {
-    const std::string status = statusName(ran.outcome.result.status);
-    std::cout << status << std::string(9 - status.size(), ' ') << ran.check->name << '\n';
-    for (const std::string& detail : ran.outcome.result.details) {
+// How a validation goes, from the command line.
+struct ValidateOptions {
+    std::vector<const ValidationCheck*> checks;
+    std::chrono::seconds timeout{kDefaultTimeoutSeconds};
+    std::uint64_t seed = 0;
+    int repeat = 1;
+    bool inProcess = false;
+    bool onlyFailed = false;
+    bool strict = false;
+    bool asJson = false;
+};
+
+std::uint64_t seedFrom(const Arguments& arguments) {
+    if (const auto text = arguments.last("--seed")) {
+        std::uint64_t seed = 0;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seed);
+        if (error != std::errc() || end != text->data() + text->size()) {
+            throw BadInput("--seed takes a whole number from 0 to 18446744073709551615, not '" +
+                           *text + "'");
+        }
+        return seed;
+    }
+    // No seed given: a fresh one each time, printed with every failure it finds.
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+ValidateOptions optionsFrom(const Arguments& arguments) {
+    ValidateOptions options;
+    options.checks =
+        selectChecks(patterns(arguments, "--include"), patterns(arguments, "--exclude"));
+    if (const auto timeout = arguments.last("--timeout")) {
+        options.timeout =
+            std::chrono::seconds(boundedNumber("--timeout", *timeout, 1, kMaxTimeoutSeconds));
+    }
+    options.seed = seedFrom(arguments);
+    if (const auto repeat = arguments.last("--repeat")) {
+        options.repeat = boundedNumber("--repeat", *repeat, 1, kMaxRepeat);
+    }
+    options.inProcess = arguments.has("--in-process");
+    options.onlyFailed = arguments.has("--only-failed");
+    options.strict = arguments.has("--strict");
+    options.asJson = arguments.has("--json");
+    return options;
+}
+
+// The seed of a seeded check that did not pass, and how to run it again.
+std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed) {
+    return "seed " + std::to_string(seed) + ": modhost validate " + path + " --include " +
+           check.name + " --seed " + std::to_string(seed) + " replays it";
+}
+
+CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin, const ValidateOptions& options,
+                 std::uint64_t seed) {
+    CheckSettings settings;
+    settings.seed = seed;
+    CheckRun run{&check, std::nullopt, {}, {}};
+    if (options.inProcess) {
+        // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.
+        const auto start = std::chrono::steady_clock::now();
+        run.result = runCheckCatching(check, plugin, settings);
+        run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    } else {
+        IsolatedResult isolated = runCheckIsolated(check, plugin, settings, options.timeout);
+        run.result = std::move(isolated.result);
+        run.elapsed = isolated.elapsed;
+    }
+    if (check.seeded && isNotable(run.result.status)) {
+        run.result.details.push_back(replayLine(plugin.path(), check, seed));
+    }
+    if (check.seeded && options.repeat > 1) run.seed = seed;
+    return run;
+}
+
+void printTextResult(const CheckRun& run) {
+    const std::string status = statusName(run.result.status);
+    std::cout << status << std::string(9 - status.size(), ' ') << run.name() << '\n';
+    for (const std::string& detail : run.result.details) {
         std::cout << "           " << printable(detail) << '\n';
     }
 }
 
-void printTextSummary(const std::map<CheckStatus, int>& counts, bool failed) {
-    std::cout << "result: " << (failed ? "FAILED" : "PASSED") << " (";
+Tally tallyOf(const PluginRun& run, bool strict) {
+    Tally tally(strict);
+    for (const CheckRun& check : run.checks) tally.add(check.result.status);
+    return tally;
+}
+
+void printTextSummary(const Tally& tally) {
+    std::cout << "result: " << statusName(tally.overall()) << " (";
     const char* separator = "";
-    for (const CheckStatus status : kStatuses) {
-        std::cout << separator << counts.at(status) << ' ' << lowerCase(statusName(status));
+    for (const CheckStatus status : kCheckStatuses) {
+        std::cout << separator << tally.count(status) << ' ' << countName(status);
         separator = ", ";
     }
     std::cout << ")\n";
 }
 
-void printJsonReport(const std::string& path, const std::vector<Ran>& results,
-                     const std::map<CheckStatus, int>& counts, bool failed) {
-    JsonWriter json(std::cout);
+// Validates one plug-in, printing its text report as the checks end.
+PluginRun validatePlugin(const Plugin& plugin, const ValidateOptions& options) {
+    PluginRun run{plugin.path(), std::nullopt, {}};
+    if (!options.asJson) std::cout << "validating " << printable(plugin.path()) << std::endl;
+    for (const ValidationCheck* check : options.checks) {
+        const int times = check->seeded ? options.repeat : 1;
+        for (int i = 0; i < times; ++i) {
+            run.checks.push_back(
+                runOnce(*check, plugin, options, options.seed + static_cast<std::uint64_t>(i)));
+            const CheckRun& ran = run.checks.back();
+            if (!options.asJson && (!options.onlyFailed || isNotable(ran.result.status))) {
+                printTextResult(ran);
+                std::cout.flush();
+            }
+        }
+    }
+    if (!options.asJson) printTextSummary(tallyOf(run, options.strict));
+    return run;
+}
+
+// Loads the plug-in and validates it; one that cannot be loaded is noted,
+// or, when it is the only one, bad input.
+PluginRun loadAndValidate(const std::string& path, const ValidateOptions& options, bool alone) {
+    std::unique_ptr<Plugin> plugin;
+    try {
+        plugin = loadPlugin(path);
+        // A missing export is a finding of the checks; a file with neither is no plug-in at all.
+        if (plugin->getModuleProperties() == nullptr && plugin->makeModule() == nullptr) {
+            requireExports(*plugin);
+        }
+    } catch (const BadInput& error) {
+        if (alone) throw;
+        std::cerr << "modhost: " << error.what() << '\n';
+        if (!options.asJson) std::cout << "ERROR    " << printable(path) << '\n';
+        return {path, error.what(), {}};
+    }
+    return validatePlugin(*plugin, options);
+}
+
+void writeJsonPlugin(JsonWriter& json, const PluginRun& run, const ValidateOptions& options) {
+    const Tally tally = tallyOf(run, options.strict);
     json.beginObject();
-    json.stringMember("plugin", path);
-    json.stringMember("result", failed ? "FAILED" : "PASSED");
-    for (const CheckStatus status : kStatuses) {
-        json.numberMember(lowerCase(statusName(status)), counts.at(status));
+    json.stringMember("plugin", run.path);
+    if (run.loadError) {
+        json.stringMember("result", "ERROR");
+        json.stringMember("error", *run.loadError);
+        json.endObject();
+        return;
+    }
+    json.stringMember("result", statusName(tally.overall()));
+    json.key("strict");
+    json.boolean(tally.strict());
+    for (const CheckStatus status : kCheckStatuses) {
+        json.numberMember(countName(status), tally.count(status));
     }
     json.key("checks");
     json.beginArray();
-    for (const Ran& ran : results) {
+    for (const CheckRun& check : run.checks) {
+        if (options.onlyFailed && !isNotable(check.result.status)) continue;
         json.beginObject();
-        json.stringMember("name", ran.check->name);
-        json.stringMember("description", ran.check->description);
-        json.stringMember("status", statusName(ran.outcome.result.status));
+        json.stringMember("name", check.name());
+        json.stringMember("description", check.check->description);
+        json.stringMember("status", statusName(check.result.status));
         json.key("details");
         json.beginArray();
-        for (const std::string& detail : ran.outcome.result.details) json.string(detail);
+        for (const std::string& detail : check.result.details) json.string(detail);
         json.endArray();
-        json.numberMember("milliseconds", ran.outcome.elapsed.count());
+        json.numberMember("milliseconds", check.elapsed.count());
         json.endObject();
     }
+    json.endArray();
+    // As text: JSON readers may hold numbers as doubles, which lose a 64-bit seed's digits.
+    json.stringMember("seed", std::to_string(options.seed));
+    json.endObject();
+}
+
+// What several plug-ins gave together: the worst of them.
+const char* overallResult(const std::vector<PluginRun>& runs, bool strict) {
+    bool failed = false;
+    bool warned = false;
+    for (const PluginRun& run : runs) {
+        if (run.loadError) return "ERROR";
+        const CheckStatus overall = tallyOf(run, strict).overall();
+        failed = failed || overall == CheckStatus::Failed;
+        warned = warned || overall == CheckStatus::Warning;
+    }
+    return failed ? "FAILED" : warned ? "WARNING" : "PASSED";
+}
+
+void printJsonReport(const std::vector<PluginRun>& runs, const ValidateOptions& options,
+                     bool several) {
+    JsonWriter json(std::cout);
+    if (!several) {
+        writeJsonPlugin(json, runs.front(), options);
+        json.finish();
+        return;
+    }
+    json.beginObject();
+    json.stringMember("result", overallResult(runs, options.strict));
+    json.key("plugins");
+    json.beginArray();
+    for (const PluginRun& run : runs) writeJsonPlugin(json, run, options);
     json.endArray();
     json.endObject();
     json.finish();
 }
 
+// After several plug-ins: a line for each and the overall result.
+void printPluginSummary(const std::vector<PluginRun>& runs, bool strict) {
+    std::cout << "\nplug-ins:\n";
+    for (const PluginRun& run : runs) {
+        const std::string status =
+            run.loadError ? "ERROR" : statusName(tallyOf(run, strict).overall());
+        // A load error names the file itself.
+        std::cout << status << std::string(9 - status.size(), ' ')
+                  << printable(run.loadError ? *run.loadError : run.path) << '\n';
+    }
+    std::cout << "overall: " << overallResult(runs, strict) << '\n';
+}
+
+int exitCode(const std::vector<PluginRun>& runs, bool strict) {
+    const std::string overall = overallResult(runs, strict);
+    if (overall == "ERROR") return 2;
+    return overall == "FAILED" ? 1 : 0;
+}
+
 }  // namespace
+
+const char* const kValidateHelp =
+    "usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
+    "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
+    "                        [--timeout SECONDS] [--seed N] [--repeat N] [--in-process]\n"
+    "       modhost validate --list [--json]\n"
+    "\n"
+    "Runs the checks every plug-in of this format must pass, each in a child process\n"
+    "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
+    "gives FAILED, and the run goes on. A check PASSED, FAILED, CRASHED, was\n"
+    "SKIPPED (it does not apply, or an export it needs is missing), or gave a\n"
+    "WARNING (legal, but it looks like a mistake).\n"
+    "\n"
+    "PLUGIN|FOLDER  plug-ins to validate; a folder stands for its .so and .dll files.\n"
+    "               With several, each gets its report, then a line each and the\n"
+    "               overall result\n"
+    "\n"
+    "options:\n"
+    "  --list              the checks and what each one asks\n"
+    "  --include CHECKS    only these checks: names or wildcards, separated by commas\n"
+    "  --exclude CHECKS    not these checks\n"
+    "  --timeout SECONDS   how long a check may take (5)\n"
+    "  --strict            warnings fail the run\n"
+    "  --only-failed       leave out the checks that passed or were skipped\n"
+    "  --seed N            the seed of the stress check: the same seed runs the same\n"
+    "                      operations (default: a new seed each time; every failure\n"
+    "                      prints its seed)\n"
+    "  --repeat N          run the stress check N times, with the seed and the N - 1\n"
+    "                      seeds after it\n"
+    "  --in-process        run the checks in modhost's own process, one after the\n"
+    "                      other, for a debugger: no timeout, and a crash is modhost's\n"
+    "  --json              the report as one JSON document (with several plug-ins, an\n"
+    "                      object with each plug-in's report under \"plugins\")\n"
+    "  --junit FILE        also write a JUnit XML report, as CI systems read it\n"
+    "\n"
+    "exit codes: 0 every check passed, warned or was skipped, 1 a check failed or\n"
+    "crashed (or warned, with --strict), 2 bad input (also a plug-in among several\n"
+    "that could not be loaded)\n";
 
 int validateCommand(std::span<const std::string> words) {
     const Arguments arguments = parseArguments("validate", words, kOptions);
-    const bool asJson = arguments.has("--json");
     if (arguments.has("--list")) {
         if (!arguments.positionals.empty()) throw BadInput("validate --list takes no PLUGIN");
-        listChecks(asJson);
+        listChecks(arguments.has("--json"));
         return 0;
     }
-    const std::string path = onePositional("validate", arguments, "PLUGIN");
-    const auto checks =
-        selectChecks(patterns(arguments, "--include"), patterns(arguments, "--exclude"));
-    int timeoutSeconds = kDefaultTimeoutSeconds;
-    if (const auto timeout = arguments.last("--timeout")) {
-        timeoutSeconds = boundedNumber("--timeout", *timeout, 1, kMaxTimeoutSeconds);
+    if (arguments.positionals.empty()) {
+        throw BadInput("modhost validate needs a PLUGIN (modhost validate --help shows how)");
     }
-    const auto plugin = loadPlugin(path);
-    // A missing export is a finding of the checks; a file with neither is no plug-in at all.
-    if (plugin->getModuleProperties() == nullptr && plugin->makeModule() == nullptr) {
-        requireExports(*plugin);
+    const ValidateOptions options = optionsFrom(arguments);
+    const std::vector<std::string> paths = pluginPaths(arguments.positionals);
+    const bool several = paths.size() > 1 || isFolder(arguments.positionals.front());
+    std::ofstream junit;
+    if (const auto file = arguments.last("--junit")) {
+        junit.open(*file);
+        if (!junit) throw BadInput("cannot write the JUnit report " + *file);
     }
 
-    const CheckSettings settings;
-    std::map<CheckStatus, int> counts;
-    for (const CheckStatus status : kStatuses) counts[status] = 0;
-    std::vector<Ran> results;
-    bool failed = false;
-    if (!asJson) std::cout << "validating " << printable(path) << '\n';
-    for (const ValidationCheck* check : checks) {
-        results.push_back({check, runCheckIsolated(*check, *plugin, settings,
-                                                   std::chrono::seconds(timeoutSeconds))});
-        const CheckStatus status = results.back().outcome.result.status;
-        ++counts[status];
-        failed = failed || isFailure(status);
-        if (!asJson) printTextResult(results.back());
+    std::vector<PluginRun> runs;
+    for (const std::string& path : paths) {
+        runs.push_back(loadAndValidate(path, options, !several));
     }
-    if (asJson) {
-        printJsonReport(path, results, counts, failed);
-    } else {
-        printTextSummary(counts, failed);
+    if (options.asJson) {
+        printJsonReport(runs, options, several);
+    } else if (several) {
+        printPluginSummary(runs, options.strict);
     }
-    return failed ? 1 : 0;
+    if (junit.is_open()) {
+        writeJUnitReport(junit, runs, options.strict);
+        junit.flush();
+        if (!junit) throw BadInput("cannot write the JUnit report " + *arguments.last("--junit"));
+    }
+    return exitCode(runs, options.strict);
 }

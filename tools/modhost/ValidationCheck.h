@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostSession.h"
@@ -9,22 +13,33 @@
 
 enum class CheckStatus {
     Passed,   // the plug-in did what the interface asks
+    Warning,  // it did, but something legal looks like an authoring mistake
     Failed,   // it did something else, or did not finish in time
     Crashed,  // the process running the check died
     Skipped,  // the check does not apply, or the plug-in lacks an export it needs
 };
 
-// "PASSED", "FAILED", "CRASHED", "SKIPPED".
+// Every status, in the order reports count them.
+inline constexpr std::array<CheckStatus, 5> kCheckStatuses = {
+    CheckStatus::Passed, CheckStatus::Warning, CheckStatus::Failed, CheckStatus::Crashed,
+    CheckStatus::Skipped};
+
+// "PASSED", "WARNING", "FAILED", "CRASHED", "SKIPPED".
 const char* statusName(CheckStatus status);
+// The status of that name; none for any other text.
+std::optional<CheckStatus> statusNamed(std::string_view name);
 
 struct CheckResult {
     CheckStatus status = CheckStatus::Passed;
-    std::vector<std::string> details;  // one line each: what was wrong, or why skipped
+    std::vector<std::string>
+        details;  // one line each: what was wrong or suspicious, or why skipped
 };
 
 struct CheckSettings {
-    EchoRules echo;      // how far notices are followed
-    int instances = 50;  // instances of each side in the lifecycle check
+    EchoRules echo;               // how far notices are followed
+    int instances = 50;           // instances of each side in the lifecycle check
+    std::uint64_t seed = 1;       // what a seeded check's random choices follow
+    int stressOperations = 4000;  // operations in one run of the stress check
 };
 
 // One of the checks every plug-in of this format must pass.
@@ -34,6 +49,7 @@ struct ValidationCheck {
     bool needsGetModuleProperties;
     bool needsMakeModule;
     CheckResult (*run)(const Plugin& plugin, const CheckSettings& settings);
+    bool seeded = false;  // its run follows CheckSettings::seed: the seed replays it
 };
 
 // Every check, in the order they run.

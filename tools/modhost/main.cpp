@@ -3,6 +3,8 @@
 // validates it against the interface.
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -18,25 +20,48 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: modhost describe PLUGIN [--json]\n"
-    "       modhost run PLUGIN [--set PIN=VALUE]... [--script FILE] [--trace] [--max-depth N]\n"
-    "                  [--echo-every-write]\n"
-    "       modhost validate PLUGIN [--json] [--include CHECKS] [--exclude CHECKS] [--timeout "
-    "SECONDS]\n"
+    "       modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script FILE]...\n"
+    "                  [--json] [--trace] [--notify-at-start] [--max-depth N] "
+    "[--echo-every-write]\n"
+    "       modhost validate PLUGIN|FOLDER... [options]\n"
     "       modhost validate --list [--json]\n"
+    "       modhost COMMAND --help\n"
     "\n"
     "PLUGIN    a shared object of this build; the 32-bit x86 build also runs Windows\n"
     "          DLLs (PE32, i386) through its own loader\n"
     "describe  prints the module's description and its pin table\n"
-    "run       creates a DSP and a GUI instance and sets pins, one step per --set or\n"
-    "          script line (PIN=VALUE; a pin by name or index, a list pin by label or\n"
-    "          number, a boolean as 0, 1, true or false), printing the pins after each\n"
-    "          step; with no step given it prompts, or reads steps from standard input.\n"
-    "          A write of the module that changes a pin is reported back with a notice\n"
-    "          (every write with --echo-every-write), up to --max-depth (32) in a chain\n"
-    "validate  runs the checks every plug-in must pass, each in its own process;\n"
-    "          CHECKS are names or wildcards separated by commas\n"
+    "run       creates a DSP and a GUI instance and sets pins step by step, printing\n"
+    "          the pins after each step\n"
+    "validate  runs the checks every plug-in must pass, each in its own process. A\n"
+    "          check PASSED, FAILED, CRASHED, was SKIPPED, or gave a WARNING: legal,\n"
+    "          but it looks like a mistake; --strict makes warnings fail the run\n"
     "\n"
     "exit codes: 0 done, 1 a check failed or the module misbehaved, 2 bad input\n";
+
+struct Command {
+    const char* name;
+    int (*run)(std::span<const std::string> words);
+    const char* const* help;
+    bool reportsCrashes;  // the plug-in runs in this process: a crash is reported here
+};
+
+// validate runs the plug-in in child processes of its own and reports their crashes.
+const std::array<Command, 3> kCommands = {{
+    {"describe", describeCommand, &kDescribeHelp, true},
+    {"run", runCommand, &kRunHelp, true},
+    {"validate", validateCommand, &kValidateHelp, false},
+}};
+
+const Command& findCommand(const std::string& name) {
+    for (const Command& command : kCommands) {
+        if (name == command.name) return command;
+    }
+    throw BadInput("no command '" + name + "'; the commands are describe, run and validate");
+}
+
+bool asksForHelp(const std::string& word) {
+    return word == "--help" || word == "-h";
+}
 
 // A crash of the plug-in during describe or run: say so in one line rather
 // than dying silently. Only async-signal-safe calls here.
@@ -56,18 +81,14 @@ void reportCrashes() {
     for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) std::signal(number, reportCrash);
 }
 
-int dispatch(const std::string& command, std::span<const std::string> words) {
-    if (command == "describe") {
-        reportCrashes();
-        return describeCommand(words);
+int dispatch(const std::string& name, std::span<const std::string> words) {
+    const Command& command = findCommand(name);
+    if (std::any_of(words.begin(), words.end(), asksForHelp)) {
+        std::cout << *command.help;
+        return 0;
     }
-    if (command == "run") {
-        reportCrashes();
-        return runCommand(words);
-    }
-    // validate runs the plug-in in child processes of its own and reports their crashes.
-    if (command == "validate") return validateCommand(words);
-    throw BadInput("no command '" + command + "'; the commands are describe, run and validate");
+    if (command.reportsCrashes) reportCrashes();
+    return command.run(words);
 }
 
 }  // namespace
@@ -78,11 +99,15 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
-    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        std::cout << kUsage;
-        return 0;
-    }
     try {
+        if (words[0] == "help" && words.size() > 1) {
+            std::cout << *findCommand(words[1]).help;
+            return 0;
+        }
+        if (asksForHelp(words[0]) || words[0] == "help") {
+            std::cout << kUsage;
+            return 0;
+        }
         return dispatch(words[0], std::span(words).subspan(1));
     } catch (const BadInput& error) {
         std::cout.flush();

@@ -6,6 +6,13 @@ set(latch ${plugins}/test_latch.so)
 # ---- bad input: one line on standard error, exit code 2 ----
 modhost_cli_test(usage.no_arguments EXIT 2 STDERR_MATCHES [[^usage: modhost describe PLUGIN]])
 modhost_cli_test(usage.help EXIT 0 ARGS --help STDOUT_MATCHES [[^usage: modhost describe]] [[exit codes: 0]])
+foreach(command describe run validate)
+  modhost_cli_test(usage.help_${command} EXIT 0 ARGS ${command} ${latch} --help
+    STDOUT_MATCHES "^usage: modhost ${command} " [[
+exit codes: 0 ]])
+endforeach()
+modhost_cli_test(usage.help_run_start EXIT 0 ARGS help run
+  STDOUT_MATCHES [[sends no pin-changed notice at start]] [[--notify-at-start]])
 modhost_cli_test(usage.unknown_command EXIT 2 ARGS play ${latch}
   STDERR_LINE [[^modhost: no command 'play'; the commands are describe, run and validate
 $]])
@@ -83,14 +90,131 @@ set Level=HIGH +HIGH +1 +notices: Level
 .*
 set Level=LOW +LOW +0 +notices: Level, Lamp
 $]])
-modhost_cli_test(run.trace EXIT 0 ARGS run ${latch} --trace --set Level=HIGH
-  STDOUT_MATCHES [[    notice Level
+# Each step's notices, reads and writes under its own row.
+modhost_cli_test(run.trace EXIT 0 ARGS run ${latch} --trace --set Level=HIGH --set Lamp=1
+  STDOUT_MATCHES [[
+set Level=HIGH +HIGH +1 +notices: Level, Lamp
+    notice Level
       reads Level: 1
       reads Lamp: 0
       writes Lamp = 1
     notice Lamp
-.*      writes Level = 1 \(unchanged\)
-set Level=HIGH]])
+      reads Level: 1
+      reads Lamp: 1
+      writes Level = 1 \(unchanged\)
+set Lamp=1 +HIGH +1 +notices: Lamp
+    notice Lamp
+      reads Level: 1
+      reads Lamp: 1
+      writes Level = 1 \(unchanged\)
+$]])
+# Expectations: those that hold are shown; the first that does not ends the
+# run, naming its script line, and no later step runs.
+modhost_cli_test(run.expect_holds EXIT 0
+  ARGS run ${latch} --set Level=HIGH --expect Lamp=1 --expect Level=1
+  STDOUT_MATCHES [[
+expect Lamp=1 +holds
+expect Level=1 +holds
+$]])
+modhost_cli_test(run.expect_fails EXIT 1 ARGS run ${latch} --script ${data_dir}/expect.script
+  STDOUT_MATCHES [[
+set Lamp=0 +LOW +0 +notices: Lamp, Level
+expect Lamp=0 +holds
+expect Level=LOW +holds
+expect Level=HIGH +does not hold: Level is LOW
+$]]
+  STDOUT_LACKS [[set Level=1]]
+  STDERR_LINE [[^modhost: .*/expect.script:7: expect Level=HIGH, but Level is LOW
+$]])
+modhost_cli_test(run.index_past_last EXIT 2 ARGS run ${latch} --set 2=1
+  STDERR_LINE [[^modhost: --set: no pin 2: the pins are 0 to 1 \(Level, Lamp\)
+$]])
+# At start no notice, unless asked for one on every pin.
+modhost_cli_test(run.quiet_start EXIT 0 ARGS run ${latch} --set Lamp=0
+  STDOUT_MATCHES [[
+start +LOW +0
+]])
+modhost_cli_test(run.notify_at_start EXIT 0 ARGS run ${latch} --notify-at-start --trace --set Lamp=0
+  STDOUT_MATCHES [[
+start +LOW +0 +notices: Level, Lamp
+    notice Level
+      reads Level: 0
+      reads Lamp: 0
+      writes Lamp = 0 \(unchanged\)
+    notice Lamp
+]])
+modhost_cli_test(run.json EXIT 1 ARGS run ${latch} --json --set Level=HIGH --expect Lamp=0 --set Lamp=0
+  STDOUT_JSON
+  STDOUT_MATCHES [[
+      "step": "set Level=HIGH",
+      "origin": "--set",
+      "settled": true,
+      "values": \[
+        {
+          "index": 0,
+          "pin": "Level",
+          "value": "HIGH",
+          "word": 1
+        },
+        {
+          "index": 1,
+          "pin": "Lamp",
+          "value": "1",
+          "word": 1
+        }
+      \],
+      "notices": \[
+        {
+          "index": 0,
+          "pin": "Level",
+          "generation": 0
+        },
+        {
+          "index": 1,
+          "pin": "Lamp",
+          "generation": 1
+        }
+      \],
+      "writes": \[
+        {
+          "index": 1,
+          "pin": "Lamp",
+          "value": "1",
+          "word": 1,
+          "changed": true
+        },
+        {
+          "index": 0,
+          "pin": "Level",
+          "value": "HIGH",
+          "word": 1,
+          "changed": false
+        }
+      \],
+      "trace": \[\],
+      "faults": \[\]
+]] [[
+      "step": "expect Lamp=0",
+      "origin": "--expect",
+      "holds": false,
+      "found": "Lamp is 1",
+]] [[
+  "result": "FAILED"
+}
+$]]
+  STDOUT_LACKS [[set Lamp=0]]
+  STDERR_LINE [[^modhost: --expect: expect Lamp=0, but Lamp is 1
+$]])
+# A fault belongs to the step that caused it: here, creation.
+modhost_cli_test(run.json_fault EXIT 1 ARGS run ${plugins}/writes_on_creation.so --json --set Level=HIGH
+  STDOUT_JSON
+  STDOUT_MATCHES [=[
+      "step": "start",
+.*      "faults": \[
+        "GUI host opcode 15 \(WriteValue\) for index 1 arrived while makeModule was still creating the instance"
+      \]
+.*"step": "set Level=HIGH",.*"faults": \[\]]=]
+  STDERR_MATCHES [[arrived while makeModule]])
 modhost_cli_test(run.never_settles EXIT 1 ARGS run ${plugins}/never_settles.so --max-depth 3 --set Level=HIGH
   STDOUT_MATCHES [[did not settle: 4 notices \(Level, Lamp, Level, Lamp, \.\.\.\)]]
   STDERR_MATCHES [[^modhost: the module did not settle after set Level=HIGH: 4 notices
@@ -100,7 +224,7 @@ modhost_cli_test(run.echo_every_write EXIT 1 ARGS run ${latch} --echo-every-writ
   STDERR_MATCHES [[did not settle after set Level=HIGH: 33 notices]])
 modhost_cli_test(run.writes_on_creation EXIT 1 ARGS run ${plugins}/writes_on_creation.so --set Level=HIGH
   STDOUT_MATCHES [[set Level=HIGH +HIGH +1]]
-  STDERR_LINE [[^modhost: the module broke the interface: host opcode 15 \(index 1\) arrived while makeModule was still creating the instance
+  STDERR_LINE [[^modhost: the module broke the interface: GUI host opcode 15 \(WriteValue\) for index 1 arrived while makeModule was still creating the instance
 $]])
 modhost_cli_test(run.crash_on_notice EXIT 1 ARGS run ${plugins}/crash_on_notice.so --set Level=HIGH
   STDOUT_MATCHES [[
@@ -113,7 +237,7 @@ modhost_cli_test(run.wrong_magic EXIT 1 ARGS run ${plugins}/wrong_magic.so --set
 $]])
 
 # ---- validate: statuses and exit codes ----
-set(all_passed [[result: PASSED \(13 passed, 0 failed, 0 crashed, 0 skipped\)
+set(all_passed [[result: PASSED \(16 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]])
 modhost_cli_test(validate.test_latch EXIT 0 ARGS validate ${latch} STDOUT_MATCHES ${all_passed})
 modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magic.so
@@ -121,7 +245,7 @@ modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magi
 FAILED   dsp-record
            magic is 0x5345504D, not 0x5345504C
 PASSED   gui-record
-]] [[result: FAILED \(12 passed, 1 failed, 0 crashed, 0 skipped\)]])
+]] [[result: FAILED \(14 passed, 0 warned, 2 failed, 0 crashed, 0 skipped\)]])
 modhost_cli_test(validate.missing_export EXIT 1 ARGS validate ${plugins}/missing_export.so
   STDOUT_MATCHES [[
 FAILED   exports
@@ -129,7 +253,7 @@ FAILED   exports
 PASSED   description
 SKIPPED  unknown-index
            makeModule is not exported
-]] [[result: FAILED \(1 passed, 1 failed, 0 crashed, 11 skipped\)]])
+]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 14 skipped\)]])
 # A crashed check: its process dies by SIGSEGV, which qemu-i386 also
 # reports on standard error; under the sanitizers AddressSanitizer reports
 # the crash instead and ends the process with code 1.
@@ -148,19 +272,19 @@ modhost_cli_test(validate.crash_on_notice EXIT 1 ARGS validate ${plugins}/crash_
 PASSED   pin-table
 ]] "\nCRASHED  lifecycle\n +${crash_detail}" [[
 CRASHED  notices-settle
-]] [[result: FAILED \(11 passed, 0 failed, 2 crashed, 0 skipped\)]])
+]] "\nCRASHED  gui-side-flags\n" [[result: FAILED \(12 passed, 0 warned, 0 failed, 4 crashed, 0 skipped\)]])
 modhost_cli_test(validate.hang_on_notice EXIT 1
   ARGS validate ${plugins}/hang_on_notice.so --timeout 2 --include pin-table,lifecycle
   STDOUT_MATCHES [[
 PASSED   pin-table
 FAILED   lifecycle
            did not finish within 2.0 s: the plug-in hangs or is far too slow
-result: FAILED \(1 passed, 1 failed, 0 crashed, 0 skipped\)
+result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
 modhost_cli_test(validate.writes_on_creation EXIT 1 ARGS validate ${plugins}/writes_on_creation.so
   STDOUT_MATCHES [[
 FAILED   quiet-creation
-           makeModule\(0, 2\) sent host opcode 15 \(index 1, value 1\) before the host had the instance's record
+           makeModule\(0, 2\) sent GUI host opcode 15 \(WriteValue\) with index 1, value 1 before the host had the instance's record
 ]])
 modhost_cli_test(validate.never_settles EXIT 1 ARGS validate ${plugins}/never_settles.so
   STDOUT_MATCHES [[
@@ -172,15 +296,17 @@ modhost_cli_test(validate.include_exclude EXIT 0
   STDOUT_MATCHES [[
 PASSED   dsp-record
 PASSED   gui-record
-result: PASSED \(2 passed, 0 failed, 0 crashed, 0 skipped\)
+result: PASSED \(2 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]]
   STDOUT_LACKS [[exports]] [[out-of-range]])
 modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magic.so STDOUT_JSON
   STDOUT_MATCHES [[^{
   "plugin": ".*wrong_magic.so",
   "result": "FAILED",
-  "passed": 12,
-  "failed": 1,
+  "strict": false,
+  "passed": 14,
+  "warned": 0,
+  "failed": 2,
   "crashed": 0,
   "skipped": 0,
   "checks": ]] [[
@@ -192,11 +318,145 @@ modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magi
       \],
       "milliseconds": [0-9]+
 ]])
+# ---- validate: authoring mistakes, a test plug-in each ----
+# Each row: the plug-in, the exit code, and the check's report (status,
+# name, first detail) as a regular expression.
+set(mistakes
+  "repeat_last_on_first|1|FAILED   pin-table\n +pin 0 \\(Level\\) has RepeatLast but is not the last pin\n"
+  "repeat_last_gui_only|0|WARNING  pin-table\n +pin 1 \\(Lamp\\) has RepeatLast, which repeats no pin: it is a GuiSide pin without AlsoDsp\n"
+  "boolean_list_text|0|WARNING  pin-table\n +pin 1 \\(Lamp\\) has the list text \"OFF,ON\", but only a list pin reads one\n"
+  "empty_name|1|FAILED   pin-names\n +pin 1 has an empty name\n"
+  "duplicate_name|0|WARNING  pin-names\n +pin 1 \\(Level\\) has the name \"Level\" of pin 0 \\(Level\\): a user cannot tell them apart\n"
+  "range_without_comma|1|FAILED   list-texts\n +pin 0 \\(Level\\) list text \"range 0-10\" has no comma between its bounds, so its high bound is undefined\n"
+  "range_digit_after_keyword|0|WARNING  list-texts\n +pin 0 \\(Level\\) list text \"range5,10\" takes the \"5\" after the keyword as the separator: it reads as 0 to 10\n"
+  "capital_range|0|WARNING  list-texts\n +pin 0 \\(Level\\) list text \"Range 0,10\" looks like a range, but only a text that begins with exactly \"range\" is one: it is a plain list of the labels \"Range 0\", \"10\"\n"
+  "number_labels|0|WARNING  list-texts\n +pin 0 \\(Level\\) list text \"0,10\" has labels that are all numbers, but the label \"10\" has the value 1\n"
+  "writes_boolean_two|1|FAILED   notices-settle\n +GUI host opcode 15 \\(WriteValue\\) for Lamp wrote 2, but a boolean holds 0 or 1"
+  "writes_unknown_list_value|1|FAILED   notices-settle\n +GUI host opcode 15 \\(WriteValue\\) for Level wrote 5, which names no item of the list \"LOW,HIGH\""
+  "no_gui_side_flag|0|WARNING  gui-side-flags\n +pin 1 \\(Lamp\\) has no GuiSide flag, but the GUI side reads and writes it: give it GuiSide, and AlsoDsp if the DSP side uses it too\n")
+foreach(mistake IN LISTS mistakes)
+  string(REPLACE "|" ";" mistake "${mistake}")
+  list(GET mistake 0 plugin)
+  list(GET mistake 1 exit_code)
+  list(GET mistake 2 report)
+  modhost_cli_test(validate.mistake.${plugin} EXIT ${exit_code} ARGS validate ${plugins}/${plugin}.so
+    STDOUT_MATCHES "\n${report}")
+endforeach()
+# run shows a write outside the pin's values, and fails.
+modhost_cli_test(run.writes_boolean_two EXIT 1 ARGS run ${plugins}/writes_boolean_two.so --set Level=HIGH
+  STDOUT_MATCHES [[set Level=HIGH +HIGH +2]]
+  STDERR_LINE [[^modhost: the module broke the interface: GUI host opcode 15 \(WriteValue\) for Lamp wrote 2, but a boolean holds 0 or 1
+$]])
+# RepeatLast on the last pin is what the flag is for: nothing to report, not even a warning.
+modhost_cli_test(validate.repeat_last_on_last EXIT 0
+  ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})
+
+# ---- validate: a warning is counted, and fails the run only under --strict ----
+set(one_warning [[\(15 passed, 1 warned, 0 failed, 0 crashed, 0 skipped\)
+$]])
+modhost_cli_test(validate.warning EXIT 0 ARGS validate ${plugins}/duplicate_name.so
+  STDOUT_MATCHES "\nresult: WARNING ${one_warning}")
+modhost_cli_test(validate.warning_strict EXIT 1 ARGS validate --strict ${plugins}/duplicate_name.so
+  STDOUT_MATCHES "\nresult: FAILED ${one_warning}")
+modhost_cli_test(validate.warning_json EXIT 1 ARGS validate --json --strict ${plugins}/duplicate_name.so
+  STDOUT_JSON STDOUT_MATCHES [[
+  "result": "FAILED",
+  "strict": true,
+  "passed": 15,
+  "warned": 1,
+  "failed": 0,]] [[
+      "name": "pin-names",
+      "description": "[^"]+",
+      "status": "WARNING",
+      "details": \[
+        "pin 1 \(Level\) has the name \\"Level\\" of pin 0 \(Level\): a user cannot tell them apart"
+      \],]])
+
 modhost_cli_test(validate.list EXIT 0 ARGS validate --list
   STDOUT_MATCHES [[^exports  +getModuleProperties and makeModule are exported]] [[
 notices-settle  +setting any pin]])
 modhost_cli_test(validate.list_json EXIT 0 ARGS validate --list --json STDOUT_JSON
   STDOUT_MATCHES [["name": "lifecycle"]])
+
+# ---- several plug-ins, folders, and what CI reads ----
+# A folder stands for its plug-ins; with --only-failed a clean plug-in is
+# its result line alone.
+modhost_cli_test(validate.folder EXIT 0 ARGS validate ${CMAKE_BINARY_DIR}/plugins --only-failed
+  STDOUT_MATCHES [[
+plug-ins:
+PASSED   .*/Morvessa.so
+PASSED   .*/Tarvolane.so
+overall: PASSED
+$]]
+  STDOUT_LACKS "PASSED   [a-z]")
+modhost_cli_test(validate.several EXIT 2
+  ARGS validate ${latch} ${plugins}/not_a_plugin.so ${plugins}/wrong_magic.so --include dsp-record
+  STDOUT_MATCHES [[
+plug-ins:
+PASSED   .*/test_latch.so
+ERROR    .*/not_a_plugin.so: exports neither getModuleProperties nor makeModule: not a plug-in of this format
+FAILED   .*/wrong_magic.so
+overall: ERROR
+$]]
+  STDERR_LINE [[^modhost: .*/not_a_plugin.so: exports neither]])
+modhost_cli_test(validate.several_failed EXIT 1 ARGS validate ${latch} ${plugins}/wrong_magic.so --json
+  STDOUT_JSON STDOUT_MATCHES [[^{
+  "result": "FAILED",
+  "plugins": ]])
+modhost_cli_test(validate.empty_folder EXIT 2 ARGS validate ${data_dir}
+  STDERR_LINE [[^modhost: .*/data: holds no .so or .dll file
+$]])
+set(junit_plugins ${latch} ${plugins}/wrong_magic.so ${plugins}/crash_on_notice.so
+                  ${plugins}/missing_export.so ${plugins}/duplicate_name.so ${data_dir}/not-a-plugin.txt)
+add_test(NAME modhost.validate.junit
+  COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${modhost_command}" "-DPLUGINS=${junit_plugins}"
+          -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR} -DPYTHON=${Python3_EXECUTABLE}
+          -DCHECKER=${CMAKE_CURRENT_SOURCE_DIR}/check_junit.py
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckJUnit.cmake)
+
+# In modhost's own process a crash is modhost's: nothing reports it.
+modhost_cli_test(validate.in_process EXIT 0 ARGS validate ${latch} --in-process --include lifecycle,stress
+  STDOUT_MATCHES [[
+PASSED   lifecycle
+PASSED   stress
+]])
+modhost_cli_test(validate.in_process_crash EXIT "Segmentation fault"
+  ARGS validate ${plugins}/crash_on_notice.so --in-process --include lifecycle
+  STDOUT_LACKS [[CRASHED]] STDERR_MATCHES [[.*]])
+
+# ---- the stress check ----
+# A module that corrupts its record for one value outside a pin's values:
+# the fixed checks pass it, the stress check finds it and names its seed.
+set(corrupts ${plugins}/corrupts_on_rare_value.so)
+modhost_cli_test(validate.stress_finds_planted_fault EXIT 1 ARGS validate ${corrupts} --seed 1
+  STDOUT_MATCHES [[
+PASSED   lifecycle
+PASSED   notices-settle
+]] [[
+FAILED   stress
+           operation [0-9]+ of [0-9]+: G[0-9]+: set L[a-z]+ to -2147483648 \(outside its values\) and send its notice
+           G[0-9]+'s record changed: word at offset [0-9]+ is 0xDEAD, was 0x0
+]] [[
+           seed 1: modhost validate .*/corrupts_on_rare_value.so --include stress --seed 1 replays it
+]])
+add_test(NAME modhost.validate.stress_replays_printed_seed
+  COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${modhost_command}" -DPLUGIN=${corrupts}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/ReplaySeed.cmake)
+modhost_cli_test(validate.stress_repeat EXIT 0 ARGS validate ${latch} --include stress --seed 41 --repeat 3
+  STDOUT_MATCHES [[
+PASSED   stress \(seed 41\)
+PASSED   stress \(seed 42\)
+PASSED   stress \(seed 43\)
+]])
+modhost_cli_test(validate.stress_crash_names_seed EXIT 1
+  ARGS validate ${plugins}/crash_on_notice.so --include stress --seed 9
+  STDERR_MATCHES ${crash_stderr}
+  STDOUT_MATCHES "\nCRASHED  stress\n +${crash_detail}.*\n +seed 9: modhost validate .*/crash_on_notice.so --include stress --seed 9 replays it\n")
+foreach(test validate.junit validate.stress_replays_printed_seed)
+  if(QK_TEST_ENVIRONMENT)
+    set_tests_properties(modhost.${test} PROPERTIES ENVIRONMENT "${QK_TEST_ENVIRONMENT}")
+  endif()
+endforeach()
 
 # ---- the deliverables ----
 if(TARGET Tarvolane AND TARGET Morvessa)

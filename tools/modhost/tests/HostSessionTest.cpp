@@ -134,6 +134,40 @@ TEST(HostSessionTest, AnswersTheDspPinCountAndTheGuiPinRequests) {
     EXPECT_TRUE(latch.session.faults().empty());
 }
 
+TEST(HostSessionTest, AWriteOutsideThePinsValuesIsAFaultUnlessTheHostGaveSuchAValueFirst) {
+    struct Case {
+        std::int32_t hostLevel;  // what the host gives Level first, with its notice
+        std::int32_t pin;        // then the module writes this pin
+        std::int32_t word;
+        const char* fault;  // a part of the fault expected, or null for none
+    };
+    for (const Case& c : {
+             Case{0, kLamp, 1, nullptr},
+             Case{0, kLamp, 2, "(WriteValue) for Lamp wrote 2, but a boolean holds 0 or 1"},
+             Case{0, kLamp, -1, "wrote -1, but a boolean holds 0 or 1"},
+             Case{1, kLevel, 0, nullptr},
+             Case{0, kLevel, 5,
+                  "(WriteValue) for Level wrote 5, which names no item of the list \"LOW,HIGH\""},
+             Case{0, kLevel, -1, "names no item"},
+             // Garbage in, garbage out: the host broke the pin's values first.
+             Case{7, kLamp, 2, nullptr},
+             Case{7, kLevel, 5, nullptr},
+         }) {
+        Fixture latch(kTestLatchPath);
+        latch.session.setPin(latch.gui, kLevel, c.hostLevel);
+        ASSERT_TRUE(latch.session.faults().empty());
+        HostSession::hostCallback(latch.gui, toWord(GuiHostOpcode::WriteValue), c.pin, c.word,
+                                  nullptr, 0.0f);
+        if (c.fault == nullptr) {
+            EXPECT_TRUE(latch.session.faults().empty()) << c.pin << " = " << c.word;
+        } else {
+            EXPECT_TRUE(anyFaultContains(latch.session, c.fault)) << c.fault;
+        }
+        EXPECT_EQ(latch.session.pinWord(latch.gui, c.pin),
+                  c.word);  // the host keeps it all the same
+    }
+}
+
 TEST(HostSessionTest, RequestsThatBreakTheInterfaceAreFaultsAndChangeNothing) {
     Fixture latch(kTestLatchPath);
     void* gui = latch.gui;

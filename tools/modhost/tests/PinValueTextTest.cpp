@@ -78,10 +78,32 @@ TEST(PinValueTextTest, ValuesAPinDoesNotTakeNameThePinAndWhatItTakes) {
              Case{"Steps=x", "'x' is not a value of Steps: give a whole number"},
              Case{"Volume=1",
                   "no pin named 'Volume'; the pins are Mode, Invert, Gain, Count, Steps"},
-             Case{"5=1", "no pin named '5'; the pins are Mode, Invert, Gain, Count, Steps"},
+             Case{"5=1", "no pin 5: the pins are 0 to 4 (Mode, Invert, Gain, Count, Steps)"},
+             Case{"-1=1", "no pin -1: the pins are 0 to 4 (Mode, Invert, Gain, Count, Steps)"},
              Case{"Mode", "'Mode' is not PIN=VALUE"},
          }) {
         EXPECT_EQ(badInputMessage([&] { parseSetting(kPins, c.setting); }), c.message);
+    }
+    EXPECT_EQ(badInputMessage([] { parseSetting({}, "0=1"); }), "no pin 0: the module has none");
+}
+
+TEST(PinValueTextTest, AnExpectedValueHoldsByNumberForFloatsAndByWordOtherwise) {
+    const auto word = [](float number) { return std::bit_cast<std::int32_t>(number); };
+    struct Case {
+        const PinInfo& pin;
+        std::int32_t held;
+        std::int32_t expected;
+        bool holds;
+    };
+    for (const Case& c : {
+             Case{kPins[2], word(-0.0f), word(0.0f), true},
+             Case{kPins[2], word(0.5f), word(0.25f), false},
+             Case{kPins[3], word(-0.0f), word(0.0f), false},  // an integer pin compares words
+             Case{kPins[1], 2, 1, false},                     // a boolean holding 2 is not 1
+             Case{kPins[0], 1, 1, true},
+         }) {
+        EXPECT_EQ(holdsValue(c.pin, c.held, c.expected), c.holds)
+            << c.pin.displayName() << " " << c.held << " " << c.expected;
     }
 }
 

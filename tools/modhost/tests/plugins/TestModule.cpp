@@ -14,12 +14,58 @@ constexpr std::int32_t kLevelPin = 0;  // list "LOW,HIGH", input
 constexpr std::int32_t kLampPin = 1;   // boolean, output
 constexpr std::int32_t kPinCount = 2;
 
+// One pin as the DSP side describes it.
+struct TestPin {
+    const char* name;
+    PinDirection direction;
+    PinDatatype datatype;
+    const char* listText;
+    std::uint32_t flags;
+};
+
+// Level's list text: "LOW,HIGH", or one that reads otherwise than it looks.
+const char* levelListText(TestFault fault) {
+    switch (fault) {
+        case TestFault::RangeWithoutComma:
+            return "range 0-10";
+        case TestFault::RangeDigitAfterKeyword:
+            return "range5,10";
+        case TestFault::CapitalRange:
+            return "Range 0,10";
+        case TestFault::NumberLabels:
+            return "0,10";
+        default:
+            return "LOW,HIGH";
+    }
+}
+
+TestPin levelPin(TestFault fault) {
+    TestPin pin{"Level", PinDirection::In, PinDatatype::Enum16, levelListText(fault),
+                toWord(PinFlags::GuiSide)};
+    if (fault == TestFault::RepeatLastOnFirst) pin.flags |= toWord(PinFlags::RepeatLast);
+    return pin;
+}
+
+TestPin lampPin(TestFault fault) {
+    TestPin pin{"Lamp", PinDirection::Out, PinDatatype::Bool8, nullptr, toWord(PinFlags::GuiSide)};
+    if (fault == TestFault::RepeatLastOnLast) {
+        pin.flags |= toWord(PinFlags::RepeatLast) | toWord(PinFlags::AlsoDsp);
+    }
+    if (fault == TestFault::DuplicateName) pin.name = "Level";
+    if (fault == TestFault::EmptyName) pin.name = "";
+    if (fault == TestFault::RepeatLastGuiOnly) pin.flags |= toWord(PinFlags::RepeatLast);
+    if (fault == TestFault::BooleanListText) pin.listText = "OFF,ON";
+    if (fault == TestFault::NoGuiSideFlag) pin.flags = 0;
+    return pin;
+}
+
 // The DSP side, written against the record directly: it only declares the pins.
 struct TestDsp {
     TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault fault);
 
     DspInstanceRecord record;
     HostCallback callback;
+    TestFault fault;
 };
 
 ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opcode,
@@ -34,15 +80,13 @@ ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opco
             return 1;
         case DspOpcode::DescribePin: {
             if (index < 0 || index >= kPinCount) return 0;
+            const TestPin pin = index == kLevelPin ? levelPin(dsp->fault) : lampPin(dsp->fault);
             auto* description = static_cast<PinDescription*>(pointer);
-            const bool level = index == kLevelPin;
-            description->direction =
-                static_cast<std::int32_t>(level ? PinDirection::In : PinDirection::Out);
-            description->datatype =
-                static_cast<std::int32_t>(level ? PinDatatype::Enum16 : PinDatatype::Bool8);
-            description->name = level ? "Level" : "Lamp";
-            if (level) description->listText = "LOW,HIGH";
-            description->flags = toWord(PinFlags::GuiSide);
+            description->direction = static_cast<std::int32_t>(pin.direction);
+            description->datatype = static_cast<std::int32_t>(pin.datatype);
+            description->name = pin.name;
+            description->listText = pin.listText;
+            description->flags = pin.flags;
             return 1;
         }
         default:
@@ -53,10 +97,10 @@ ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opco
 void QK_CDECL testDspEvent(SEModule_base*, DspEvent*) {}
 void QK_CDECL testDspProcess(SEModule_base*) {}
 
-TestDsp::TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault fault)
-    : record{}, callback(hostCallback) {
+TestDsp::TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault dspFault)
+    : record{}, callback(hostCallback), fault(dspFault) {
     record.magic =
-        fault == TestFault::WrongMagic ? GuiInstanceRecord::kMagic : DspInstanceRecord::kMagic;
+        dspFault == TestFault::WrongMagic ? GuiInstanceRecord::kMagic : DspInstanceRecord::kMagic;
     record.version = DspInstanceRecord::kVersion;
     record.hostValue = hostValue;
     record.object = reinterpret_cast<SEModule_base*>(this);
@@ -83,13 +127,17 @@ struct TestGui : SEGUI_base {
         }
         const std::int32_t level = pinAt(kLevelPin).readInt();
         const std::int32_t lamp = pinAt(kLampPin).readInt();
+        if (fault == TestFault::CorruptsOnRareValue && level == INT32_MIN)
+            record.reserved[1] = 0xDEAD;
         if (fault == TestFault::NeverSettles) {
             const std::int32_t other = pin.index() == kLevelPin ? kLampPin : kLevelPin;
             pinAt(other).writeInt(1 - (other == kLampPin ? lamp : level));
         } else if (pin.index() == kLevelPin) {
-            pinAt(kLampPin).writeInt(level == 1 ? 1 : 0);
+            const std::int32_t on = fault == TestFault::WritesBooleanTwo ? 2 : 1;
+            pinAt(kLampPin).writeInt(level == 1 ? on : 0);
         } else if (pin.index() == kLampPin) {
-            pinAt(kLevelPin).writeInt(lamp);
+            const std::int32_t high = fault == TestFault::WritesUnknownListValue ? 5 : 1;
+            pinAt(kLevelPin).writeInt(lamp != 0 ? high : 0);
         }
     }
 

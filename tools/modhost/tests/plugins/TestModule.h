@@ -8,7 +8,7 @@
 // A small module for modhost's tests, "Test Latch": a list pin "Level"
 // ("LOW,HIGH") drives a boolean "Lamp", and a change of "Lamp" is carried
 // back to "Level". Built correctly, and once for each way of breaking the
-// interface that modhost must catch.
+// interface, or authoring mistake, that modhost must catch.
 enum class TestFault {
     None,              // a correct module
     WrongMagic,        // the DSP record carries the GUI record's magic
@@ -16,6 +16,23 @@ enum class TestFault {
     HangOnNotice,      // a pin-changed notice never returns
     WritesOnCreation,  // the GUI instance writes a pin from its constructor
     NeverSettles,      // every notice flips the other pin, so each write causes another
+    // A notice while Level holds -2147483648, a value outside its list that
+    // no fixed check sets, overwrites a reserved word of the GUI record.
+    CorruptsOnRareValue,
+    // Authoring mistakes: a pin table, list text or write its author did not mean.
+    RepeatLastOnLast,        // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
+    RepeatLastOnFirst,       // Level, not the last pin, has RepeatLast
+    DuplicateName,           // Lamp is named "Level" as well
+    EmptyName,               // Lamp's name is ""
+    RepeatLastGuiOnly,       // Lamp has RepeatLast, but no DSP pin to repeat
+    BooleanListText,         // Lamp, a boolean, has a list text
+    NoGuiSideFlag,           // Lamp, used on the GUI side, lacks GuiSide
+    RangeWithoutComma,       // Level's list text is "range 0-10"
+    RangeDigitAfterKeyword,  // Level's list text is "range5,10", which reads as 0 to 10
+    CapitalRange,            // Level's list text is "Range 0,10": two labels
+    NumberLabels,            // Level's list text is "0,10": the labels are not the values
+    WritesBooleanTwo,        // HIGH makes the module write 2 into Lamp
+    WritesUnknownListValue,  // a change of Lamp writes 5 into Level, which names no item
 };
 
 // The fault a test plug-in is built with; each plug-in defines it.

@@ -1,0 +1,32 @@
+#include "CheckSupport.h"
+
+std::string call(const char* function, std::int32_t first, std::int32_t second) {
+    return std::string(function) + "(" + std::to_string(first) + ", " + std::to_string(second) +
+           ")";
+}
+
+std::string pinLabel(const PinInfo& pin) {
+    const bool named = pin.name && !pin.name->empty();
+    return "pin " + std::to_string(pin.index) + (named ? " (" + *pin.name + ")" : "");
+}
+
+PinTable pinTableOf(HostSession& session) {
+    DspInstanceRecord* dsp = session.createDsp();
+    if (dsp == nullptr) return {};
+    PinTable table = readPinTable(session, dsp);
+    session.close(dsp);
+    return table;
+}
+
+std::vector<std::int32_t> valuesToTry(const PinInfo& pin) {
+    constexpr std::size_t kMaxValues = 16;
+    std::vector<std::int32_t> values;
+    for (const ListItem& item : pin.labels().items) {
+        if (values.size() < kMaxValues) values.push_back(item.value);
+    }
+    if (values.empty()) {
+        values = pin.isFloat() ? std::vector<std::int32_t>{0x3F800000, 0}
+                               : std::vector<std::int32_t>{1, 0};
+    }
+    return values;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "HostSession.h"
+#include "ModuleDescription.h"
+#include "PinInfo.h"
+#include "PinTable.h"
+
+// What the checks share: creation codes, and how their reports name calls and pins.
+
+inline constexpr std::int32_t kDspCode = static_cast<std::int32_t>(InstanceType::Dsp);
+inline constexpr std::int32_t kGuiCode = static_cast<std::int32_t>(InstanceType::Gui);
+
+// "makeModule(0, 2)".
+std::string call(const char* function, std::int32_t first, std::int32_t second);
+
+// "pin 1 (Level)", or "pin 1" for a pin without a name or with an empty one.
+std::string pinLabel(const PinInfo& pin);
+
+// The pin table as a new DSP instance describes it; that instance is closed again.
+PinTable pinTableOf(HostSession& session);
+
+// The values a check gives a pin: a list's values (at most 16), else 1 and back to 0.
+std::vector<std::int32_t> valuesToTry(const PinInfo& pin);

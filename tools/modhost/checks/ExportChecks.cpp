@@ -1,0 +1,117 @@
+#include <array>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "CheckSupport.h"
+#include "Checks.h"
+#include "Findings.h"
+#include "ModuleInfo.h"
+#include "PaddedDescription.h"
+
+namespace {
+
+// A description text: present, written, terminated, and not empty unless allowed.
+void expectText(Findings& findings, const char* field, const char* text, bool mayBeEmpty) {
+    if (holdsPattern(&text, sizeof text)) {
+        findings.fail(std::string(field) + " was not written");
+        return;
+    }
+    if (text == nullptr) {
+        findings.fail(std::string(field) + " is null");
+        return;
+    }
+    const std::size_t length = strnlen(text, kMaxPluginText);
+    findings.expect(length < kMaxPluginText, std::string(field) + " is not terminated within " +
+                                                 std::to_string(kMaxPluginText) + " bytes");
+    findings.expect(mayBeEmpty || length > 0, std::string(field) + " is empty");
+}
+
+constexpr std::array<std::int32_t, 5> kUnknownIndexes = {1, 2, -1, INT_MIN, INT_MAX};
+
+constexpr std::array<std::int32_t, 6> kUnknownCreationCodes = {0, 3, -1, 255, INT_MIN, INT_MAX};
+
+}  // namespace
+
+CheckResult checkExports(const Plugin& plugin, const CheckSettings&) {
+    Findings findings;
+    const auto getModuleProperties = plugin.getModuleProperties();
+    findings.expect(getModuleProperties != nullptr, "getModuleProperties is not exported");
+    findings.expect(plugin.makeModule() != nullptr, "makeModule is not exported");
+    if (getModuleProperties != nullptr) {
+        ModuleDescription description{};
+        const std::int32_t answer = getModuleProperties(0, &description);
+        findings.expect(answer == 1,
+                        "getModuleProperties(0) answered " + std::to_string(answer) + ", not 1");
+    }
+    if (plugin.makeModule() != nullptr) {
+        HostSession session(plugin);
+        for (const std::int32_t code : {kDspCode, kGuiCode}) {
+            findings.expect(session.make(0, code) != nullptr,
+                            call("makeModule", 0, code) + " answered null");
+        }
+    }
+    return findings.result();
+}
+
+CheckResult checkDescription(const Plugin& plugin, const CheckSettings&) {
+    Findings findings;
+    PaddedDescription padded;
+    const std::int32_t answer = plugin.getModuleProperties()(0, &padded.description);
+    findings.expect(answer == 1,
+                    "getModuleProperties(0) answered " + std::to_string(answer) + ", not 1");
+    const ModuleDescription& description = padded.description;
+    expectText(findings, "displayName", description.displayName, false);
+    expectText(findings, "identifier", description.identifier, false);
+    expectText(findings, "aboutText", description.aboutText, true);
+    if (!findings.anyFailure()) {
+        const std::string about = *copyPluginText(description.aboutText);
+        findings.expect(about.empty() || about.back() != '\n', "aboutText ends with a line feed");
+        findings.expect(about.find('\r') == std::string::npos,
+                        "aboutText separates lines with a carriage return, not a single line feed");
+    }
+    findings.expect(description.moduleFlags == ModuleDescription::kModuleFlags,
+                    "moduleFlags is " + std::to_string(description.moduleFlags) + ", not " +
+                        std::to_string(ModuleDescription::kModuleFlags));
+    findings.expect(description.interfaceVersion == ModuleDescription::kInterfaceVersion,
+                    "interfaceVersion is " + std::to_string(description.interfaceVersion) +
+                        ", not " + std::to_string(ModuleDescription::kInterfaceVersion));
+    findings.expect(
+        untouched(padded.bytes(), kHostWordOffset, kHostWordOffset + sizeof(std::uint32_t)),
+        "the host's word at offset " + std::to_string(kHostWordOffset) + " was changed");
+    findings.expect(untouched(padded.bytes(), kAfterVersion, sizeof padded),
+                    "bytes after interfaceVersion were changed");
+    return findings.result();
+}
+
+CheckResult checkUnknownIndex(const Plugin& plugin, const CheckSettings&) {
+    Findings findings;
+    HostSession session(plugin);
+    for (const std::int32_t index : kUnknownIndexes) {
+        PaddedDescription padded;
+        const std::int32_t answer = plugin.getModuleProperties()(index, &padded.description);
+        const std::string what = "getModuleProperties(" + std::to_string(index) + ")";
+        findings.expect(answer == 0, what + " answered " + std::to_string(answer) + ", not 0");
+        findings.expect(padded.description.interfaceVersion == ModuleDescription::kInterfaceVersion,
+                        what + " did not write interfaceVersion " +
+                            std::to_string(ModuleDescription::kInterfaceVersion));
+        findings.expect(untouched(padded.bytes(), 0, kVersionOffset) &&
+                            untouched(padded.bytes(), kAfterVersion, sizeof padded),
+                        what + " wrote more than interfaceVersion");
+        for (const std::int32_t code : {kDspCode, kGuiCode}) {
+            findings.expect(session.make(index, code) == nullptr,
+                            call("makeModule", index, code) + " answered a record, not null");
+        }
+    }
+    return findings.result();
+}
+
+CheckResult checkUnknownCreationCode(const Plugin& plugin, const CheckSettings&) {
+    Findings findings;
+    HostSession session(plugin);
+    for (const std::int32_t code : kUnknownCreationCodes) {
+        findings.expect(session.make(0, code) == nullptr,
+                        call("makeModule", 0, code) + " answered a record, not null");
+    }
+    return findings.result();
+}

@@ -1,0 +1,50 @@
+// The stress check, run here on test plug-ins: quiet on a correct module,
+// and on a module that corrupts its record for one rare value, a failure
+// that the seed replays exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Checks.h"
+#include "Plugin.h"
+#include "TestPluginPaths.h"
+
+namespace {
+
+CheckResult stress(const char* path, std::uint64_t seed) {
+    const auto plugin = loadPlugin(path);
+    CheckSettings settings;
+    settings.seed = seed;
+    return checkStress(*plugin, settings);
+}
+
+bool anyDetailContains(const CheckResult& result, const std::string& text) {
+    return std::any_of(
+        result.details.begin(), result.details.end(),
+        [&](const std::string& detail) { return detail.find(text) != std::string::npos; });
+}
+
+TEST(StressCheckTest, ACorrectModulePassesWhateverTheSeed) {
+    for (const std::uint64_t seed : {0ull, 1ull, 2ull, 3ull, 0xFFFFFFFFFFFFFFFFull}) {
+        const CheckResult result = stress(kTestLatchPath, seed);
+        EXPECT_EQ(result.status, CheckStatus::Passed) << "seed " << seed;
+        EXPECT_TRUE(result.details.empty()) << "seed " << seed << ": " << result.details.front();
+    }
+}
+
+TEST(StressCheckTest, FindsAPlantedFaultAndTheSeedReplaysIt) {
+    for (const std::uint64_t seed : {1ull, 7ull, 12345ull}) {
+        const CheckResult first = stress(kCorruptsOnRareValuePath, seed);
+        ASSERT_EQ(first.status, CheckStatus::Failed) << "seed " << seed;
+        // The operation that set the rare value (on Level, or on Lamp, which
+        // the module carries to Level), and the word it corrupted.
+        EXPECT_TRUE(anyDetailContains(first, " to -2147483648 (outside its values)"))
+            << first.details.front();
+        EXPECT_TRUE(anyDetailContains(first, "'s record changed: word at offset"));
+        EXPECT_TRUE(anyDetailContains(first, "is 0xDEAD, was 0x0"));
+        const CheckResult again = stress(kCorruptsOnRareValuePath, seed);
+        EXPECT_EQ(again.details, first.details) << "seed " << seed;
+    }
+}
+
+}  // namespace
