@@ -1,6 +1,6 @@
-// The shipped DLLs under the loader: every import bound to a shim (none to
-// an aborting stub), both exports found by name and by ordinal, and host
-// sessions through the exports that leave nothing on the heap.
+// Every registered plug-in's DLL (the win32 preset's) under the loader: every import bound to a
+// shim (none to an aborting stub), both exports found by name and by ordinal, and host sessions
+// through the exports that leave nothing on the heap.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -20,12 +20,13 @@
 #include "PeModule.h"
 #include "PinDescription.h"
 #include "PluginExports.h"
+#include "RegisteredPlugin.h"
 
 namespace {
 
 using ::testing::IsEmpty;
 
-constexpr const char* kShippedDllDir = QK_WIN32_PLUGIN_DIR;
+constexpr const char* kPluginDllDir = QK_WIN32_PLUGIN_DIR;
 constexpr std::int32_t kPinCount = 3;
 
 // The GUI pins' values as the session's host holds them.
@@ -68,10 +69,10 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-class ShippedDll : public ::testing::TestWithParam<const char*> {
+class PluginDll : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        const std::string path = std::string(kShippedDllDir) + "/" + GetParam() + ".dll";
+        const std::string path = std::string(kPluginDllDir) + "/" + GetParam() + ".dll";
         if (!std::filesystem::exists(path)) {
             FAIL() << path << " is missing: build the win32 preset first "
                    << "(cmake --preset win32 && cmake --build --preset win32)";
@@ -113,12 +114,12 @@ protected:
     std::unique_ptr<pe::PeModule> module_;
 };
 
-TEST_P(ShippedDll, BindsEveryImportToAShim) {
+TEST_P(PluginDll, BindsEveryImportToAShim) {
     EXPECT_THAT(module_->unboundImports(), IsEmpty());
     EXPECT_FALSE(module_->tables().imports.empty());
 }
 
-TEST_P(ShippedDll, FindsBothExportsByNameAndByOrdinal) {
+TEST_P(PluginDll, FindsBothExportsByNameAndByOrdinal) {
     EXPECT_NE(module_->findExport(kGetModulePropertiesName), nullptr);
     EXPECT_EQ(module_->findExport(kGetModulePropertiesName), module_->findExport(1u));
     EXPECT_NE(module_->findExport(kMakeModuleName), nullptr);
@@ -131,7 +132,7 @@ TEST_P(ShippedDll, FindsBothExportsByNameAndByOrdinal) {
 // heap's bytes in use count them. (Blocks freed into the allocator's
 // per-thread cache still count as in use, so a balanced session leaves the
 // figure exactly as it was, and a leak shows once the cache runs dry.)
-TEST_P(ShippedDll, SessionsThroughTheExportsLeaveNothingOnTheHeap) {
+TEST_P(PluginDll, SessionsThroughTheExportsLeaveNothingOnTheHeap) {
     runSession();
     const std::size_t before = heapInUse();
     for (int round = 0; round < 100; ++round) {
@@ -150,7 +151,7 @@ TEST_P(ShippedDll, SessionsThroughTheExportsLeaveNothingOnTheHeap) {
     for (DspInstanceRecord* record : kept) sendDsp(record, DspOpcode::Close);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedDll, ::testing::Values("Tarvolane", "Morvessa"),
-                         [](const auto& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Registered, PluginDll, ::testing::ValuesIn(registeredPlugins()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
