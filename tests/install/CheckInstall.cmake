@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Installs BUILD_DIR into INSTALL_DIR (emptied first) and checks it: exactly
 # the DLLs of the SHIPPED plug-ins, and a README.txt that names each shipped
 # plug-in's DLL and no DLL of the other REGISTERED plug-ins.
