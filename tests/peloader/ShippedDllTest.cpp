@@ -69,10 +69,11 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-class PluginDll : public ::testing::TestWithParam<const char*> {
+class PluginDll : public ::testing::TestWithParam<RegisteredPlugin> {
 protected:
     void SetUp() override {
-        const std::string path = std::string(kPluginDllDir) + "/" + GetParam() + ".dll";
+        const std::string path =
+            std::string(kPluginDllDir) + "/" + std::string(GetParam().name) + ".dll";
         if (!std::filesystem::exists(path)) {
             FAIL() << path << " is missing: build the win32 preset first "
                    << "(cmake --preset win32 && cmake --build --preset win32)";
