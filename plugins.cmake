@@ -2,3 +2,4 @@
 # lists them. tools/new-plugin.sh appends a line for each new plug-in.
 add_subdirectory(tarvolane)
 add_subdirectory(morvessa)
+add_subdirectory(examples/threshold)

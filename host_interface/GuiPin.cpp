@@ -8,16 +8,19 @@
 #include "SEGUI_base.h"
 
 std::string GuiPin::readText() const {
+    shared_pin_check::noteUsed(*this);
     const ResultWord address = owner_->callHost(GuiHostOpcode::ReadText, index_, 0, nullptr, 0.0f);
     const auto* text = reinterpret_cast<const char*>(address);
     return text == nullptr ? std::string() : std::string(text);
 }
 
 void GuiPin::writeText(const std::string& text) const {
+    shared_pin_check::noteUsed(*this);
     owner_->callHost(GuiHostOpcode::WriteText, index_, 0, const_cast<char*>(text.c_str()), 0.0f);
 }
 
 WideString GuiPin::readWideText() const {
+    shared_pin_check::noteUsed(*this);
     // Index and owner are taken once: a notice the host delivers between the
     // two requests may rebind the shared accessor, but not this read.
     SEGUI_base* const owner = owner_;

@@ -1,11 +1,28 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "GuiInstanceRecord.h"
 #include "GuiPin.h"
 #include "HostCallback.h"
 #include "IntPair.h"
+
+// Debug builds only: whether pinAt has bound the shared accessor and no
+// operation has used it since. One flag per library, like the accessor.
+namespace shared_pin_check {
+inline constinit bool awaitingUse = false;
+
+inline void noteBound() {
+#ifndef NDEBUG
+    awaitingUse = true;
+#endif
+}
+
+// An operation of `pin` is about to send its request; only the shared
+// accessor's operations count. Defined below SEGUI_base.
+inline void noteUsed(const GuiPin& pin);
+}  // namespace shared_pin_check
 
 // Base of every GUI-side module instance. It embeds the record the host knows
 // the instance by, turns each host call on that record into one virtual
@@ -53,10 +70,29 @@ struct SEGUI_base {
 
     // Binds the library's one shared accessor to (index, this instance) and
     // returns it. It stays bound only until the next pinAt of any instance:
-    // use it at once, in the same expression.
+    // use it at once, in the same expression, with one operation. An
+    // expression with two pinAt calls, such as
+    //     pinAt(a).writeInt(pinAt(b).readInt())
+    // writes to b, not a: the argument rebinds the accessor before the write
+    // runs. Debug builds stop there, with an assertion that the accessor was
+    // bound again before it was used. accessPin has no such trap.
     GuiPin& pinAt(std::int32_t index) {
+        assert(!shared_pin_check::awaitingUse &&
+               "pinAt: the shared accessor was bound again before it was used; use accessPin");
         sharedPin.bind(index, this);
+        shared_pin_check::noteBound();
         return sharedPin;
+    }
+
+    // An accessor of the caller's own for pin `index` of this instance, held
+    // by value: no other call, nested or not, can change the pin it names.
+    // Use it wherever an expression or a statement involves more than one pin:
+    //     accessPin(kOpen).writeInt(accessPin(kLevel).readInt() >= 3 ? 1 : 0);
+    // Valid as long as this instance is.
+    GuiPin accessPin(std::int32_t index) {
+        GuiPin pin;
+        pin.bind(index, this);
+        return pin;
     }
 
     // Further host requests offered to module code.
@@ -73,33 +109,43 @@ struct SEGUI_base {
     static constinit inline GuiPin sharedPin;
 };
 
-// The record's dispatcher entry: finds the instance through the record's
-// object word and answers with its dispatch. It checks nothing: the host
-// passes a record from makeModule that no GUI opcode 1 has ended.
+inline void shared_pin_check::noteUsed([[maybe_unused]] const GuiPin& pin) {
+#ifndef NDEBUG
+    if (&pin == &SEGUI_base::sharedPin) awaitingUse = false;
+#endif
+}
+
 // The accessor's integer and float operations sit on every notice's path, so
 // they are defined here, where the compiler can inline them into the caller.
 // A read gives the host a 4-byte cell preset to 0: a host that writes nothing
 // yields 0 rather than whatever the stack held.
 inline std::int32_t GuiPin::readInt() const {
+    shared_pin_check::noteUsed(*this);
     std::int32_t cell = 0;
     owner_->callHost(GuiHostOpcode::ReadValue, index_, 0, &cell, 0.0f);
     return cell;
 }
 
 inline float GuiPin::readFloat() const {
+    shared_pin_check::noteUsed(*this);
     float cell = 0.0f;
     owner_->callHost(GuiHostOpcode::ReadValue, index_, 0, &cell, 0.0f);
     return cell;
 }
 
 inline void GuiPin::writeInt(std::int32_t value) const {
+    shared_pin_check::noteUsed(*this);
     owner_->callHost(GuiHostOpcode::WriteValue, index_, value, nullptr, 0.0f);
 }
 
 inline void GuiPin::writeFloat(float floatValue) const {
+    shared_pin_check::noteUsed(*this);
     owner_->callHost(GuiHostOpcode::WriteValue, index_, 0, nullptr, floatValue);
 }
 
+// The record's dispatcher entry: finds the instance through the record's
+// object word and answers with its dispatch. It checks nothing: the host
+// passes a record from makeModule that no GUI opcode 1 has ended.
 extern "C" ResultWord QK_CDECL guiDispatchEntry(GuiInstanceRecord* record, std::int32_t opcode,
                                                 std::int32_t index, std::int32_t value,
                                                 void* pointer, float floatValue);

@@ -34,7 +34,7 @@ struct ExpectedPin {
 
 struct OpenCase {
     const char* what;
-    std::vector<PinRow> table;
+    std::vector<ProbePinRow> table;
     std::int32_t reportedPins;
     std::vector<ExpectedPin> pins;  // the bound pins 0 .. n-1, in order
     std::vector<std::int32_t> described;

@@ -12,7 +12,7 @@
 #include "SEModule_base.h"
 
 // One row of a probe's pin table.
-struct PinRow {
+struct ProbePinRow {
     std::int32_t datatype;
     PinFlags flags = PinFlags::None;
     void* valuePointer = nullptr;
@@ -47,7 +47,7 @@ public:
     bool describePin(std::int32_t index, PinDescription* description) override {
         described.push_back(index);
         if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return false;
-        const PinRow& row = table[static_cast<std::size_t>(index)];
+        const ProbePinRow& row = table[static_cast<std::size_t>(index)];
         description->valuePointer = row.valuePointer;
         description->direction = static_cast<std::int32_t>(PinDirection::In);
         description->datatype = row.datatype;
@@ -75,7 +75,7 @@ public:
     void note(const std::string& entry) { log.push_back(entry); }
 
     std::vector<std::string>& log;
-    std::vector<PinRow> table;
+    std::vector<ProbePinRow> table;
     std::vector<std::int32_t> described;  // every index describePin was asked for
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -38,6 +39,44 @@ TEST(DspRecord, FieldsAfterConstruction) {
     EXPECT_EQ(routine.further[0], 0u);
     EXPECT_EQ(routine.further[1], 0u);
     EXPECT_TRUE(host.calls().empty()) << "construction sends nothing";
+}
+
+// The record's bytes expected after construction: zero everywhere but in the
+// fields the constructor sets, at this build's offsets (pinned by the layout
+// checks of the record's header).
+template <class Field>
+void place(std::vector<std::uint8_t>& bytes, std::size_t offset, Field value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+TEST(DspRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
+    // Built over memory full of junk on every build, so that a byte the
+    // constructor leaves alone shows, whatever the stack or heap held before.
+    for (const int junk : {0xEE, 0x5A, 0xFF}) {
+        alignas(SEModule_base) unsigned char memory[sizeof(SEModule_base)];
+        std::memset(memory, junk, sizeof memory);
+        auto* module = new (memory) SEModule_base(nullptr, 0xCAFEF00Du);
+
+        std::vector<std::uint8_t> expected(sizeof(DspInstanceRecord), 0);
+        place(expected, offsetof(DspInstanceRecord, magic), DspInstanceRecord::kMagic);
+        place(expected, offsetof(DspInstanceRecord, version), DspInstanceRecord::kVersion);
+        place(expected, offsetof(DspInstanceRecord, hostValue), HostValue{0xCAFEF00Du});
+        place(expected, offsetof(DspInstanceRecord, object), module);
+        place(expected, offsetof(DspInstanceRecord, dispatcherEntry), &dspDispatchEntry);
+        place(expected, offsetof(DspInstanceRecord, processEntry), &defaultProcess);
+        place(expected, offsetof(DspInstanceRecord, eventEntry), &dspEventEntry);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&module->record);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + sizeof module->record), expected)
+            << "junk " << junk;
+
+        const RoutineRef routine = module->getProcessRoutine();
+        EXPECT_EQ(routine.code, &defaultProcess);
+        EXPECT_EQ(std::vector<std::uint32_t>({static_cast<std::uint32_t>(routine.adjustment),
+                                              routine.further[0], routine.further[1]}),
+                  std::vector<std::uint32_t>({0, 0, 0}));
+        EXPECT_EQ(module->pins, nullptr);
+        module->~SEModule_base();
+    }
 }
 
 #if defined(__i386__)

@@ -43,7 +43,7 @@ struct ProbeGui : SEGUI_base {
     }
     void onGuiPinChanged(GuiPin& pin) override {
         note("pin " + std::to_string(pin.index()) + (pin.owner() == this ? " own" : " other"));
-        EXPECT_NE(&pin, &pinAt(0)) << "the notice's pin is not the shared accessor";
+        EXPECT_NE(&pin, &sharedPin) << "the notice's pin is not the shared accessor";
     }
 
     void note(const std::string& entry) { log.push_back(entry); }

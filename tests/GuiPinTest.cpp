@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "RecordingHost.h"
 #include "SEGUI_base.h"
@@ -77,14 +79,16 @@ TEST_F(GuiPinTest, ReadsYieldZeroWhenTheHostWritesNothing) {
 TEST_F(GuiPinTest, PinAtRebindsTheOneSharedAccessorAcrossInstances) {
     RecordingHost otherHost;
     SEGUI_base other(RecordingHost::callback(), otherHost.hostValue());
+    host.setPin(0, 7);
     otherHost.setPin(2, 42);
     GuiPin& first = gui.pinAt(0);
+    EXPECT_EQ(first.readInt(), 7);
     GuiPin& second = other.pinAt(2);
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(first.index(), 2);
     EXPECT_EQ(first.owner(), &other);
     EXPECT_EQ(first.readInt(), 42) << "the first reference now reads pin 2 of the other instance";
-    EXPECT_TRUE(host.calls().empty());
+    EXPECT_EQ(host.calls().size(), 1u) << "only the read made before the rebind";
 }
 
 TEST_F(GuiPinTest, BindAndCopy) {
@@ -154,13 +158,58 @@ TEST_F(GuiPinTest, ReadWideTextKeepsItsPinWhenTheHostRebindsTheAccessorInBetween
     SEGUI_base other(RecordingHost::callback(), otherHost.hostValue());
     host.setWideText(4, 3, WideString(u"ab\0", 3));
     host.answer = [&](const HostCall& call) -> std::optional<ResultWord> {
-        if (call.opcode == 17 && call.pointer == nullptr) other.pinAt(9);  // a nested rebind
+        if (call.opcode == 17 && call.pointer == nullptr) other.pinAt(9).readInt();  // nested
         return std::nullopt;
     };
     EXPECT_EQ(gui.pinAt(4).readWideText(), u"ab");
     ASSERT_EQ(host.calls().size(), 2u);
     EXPECT_EQ(host.calls()[1].index, 4);
     EXPECT_EQ(host.calls()[1].record, &gui.record);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiPinTest, AccessPinIsAnAccessorOfItsOwn) {
+    const GuiPin held = gui.accessPin(5);
+    EXPECT_EQ(held.index(), 5);
+    EXPECT_EQ(held.owner(), &gui);
+    EXPECT_NE(&held, &SEGUI_base::sharedPin);
+    EXPECT_TRUE(host.calls().empty()) << "taking an accessor sends nothing";
+}
+
+TEST_F(GuiPinTest, AccessPinInOneExpressionWritesThePinItNames) {
+    // The expression that, written with pinAt, writes into pin 2 instead.
+    host.setPin(1, 4);
+    host.setPin(2, 3);
+    gui.accessPin(0).writeInt(gui.accessPin(1).readInt() >= gui.accessPin(2).readInt() ? 1 : 0);
+    EXPECT_EQ(host.opcodes(), (std::vector<std::int32_t>{14, 14, 15}));
+    const HostCall& write = host.calls().back();
+    EXPECT_EQ(write.index, 0);
+    EXPECT_EQ(write.value, 1);
+    EXPECT_EQ(host.pin(0), 1);
+    EXPECT_EQ(host.pin(2), 3) << "the pins read are left alone";
+}
+
+TEST_F(GuiPinTest, AHeldAccessorKeepsItsPinWhenTheHostCallsBackIn) {
+    RecordingHost otherHost;
+    SEGUI_base other(RecordingHost::callback(), otherHost.hostValue());
+    const GuiPin held = gui.accessPin(3);
+    // Each of the held accessor's requests runs a nested pinAt on another instance.
+    host.answer = [&](const HostCall&) -> std::optional<ResultWord> {
+        other.pinAt(9).writeInt(1);
+        return std::nullopt;
+    };
+    held.writeInt(6);
+    held.writeInt(7);
+    ASSERT_EQ(host.calls().size(), 2u);
+    for (const HostCall& call : host.calls()) {
+        EXPECT_EQ(call.record, &gui.record);
+        EXPECT_EQ(call.index, 3);
+    }
+    EXPECT_EQ(host.pin(3), 7);
+    EXPECT_EQ(otherHost.pin(9), 1);
 }
 
 }  // namespace

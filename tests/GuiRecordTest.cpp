@@ -1,8 +1,10 @@
 // The GUI instance record as the host sees it right after construction.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "RecordingHost.h"
@@ -46,6 +48,35 @@ TEST(GuiRecord, ExactBytesOnThe32BitBuild) {
     EXPECT_EQ(bytesOf(&gui.record, sizeof gui.record), expected);
 }
 #endif
+
+// The record's bytes expected after construction: zero everywhere but in the
+// fields the constructor sets, at this build's offsets (pinned by the layout
+// checks of the record's header).
+template <class Field>
+void place(std::vector<std::uint8_t>& bytes, std::size_t offset, Field value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+TEST(GuiRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
+    // Built over memory full of junk on every build, so that a byte the
+    // constructor leaves alone shows, whatever the stack or heap held before.
+    for (const int junk : {0xEE, 0x5A, 0xFF}) {
+        alignas(SEGUI_base) unsigned char memory[sizeof(SEGUI_base)];
+        std::memset(memory, junk, sizeof memory);
+        auto* gui = new (memory) SEGUI_base(nullptr, 0xCAFEF00Du);
+
+        std::vector<std::uint8_t> expected(sizeof(GuiInstanceRecord), 0);
+        place(expected, offsetof(GuiInstanceRecord, magic), GuiInstanceRecord::kMagic);
+        place(expected, offsetof(GuiInstanceRecord, version), GuiInstanceRecord::kVersion);
+        place(expected, offsetof(GuiInstanceRecord, dispatcherEntry), &guiDispatchEntry);
+        place(expected, offsetof(GuiInstanceRecord, hostValue), HostValue{0xCAFEF00Du});
+        place(expected, offsetof(GuiInstanceRecord, object), gui);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&gui->record);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + sizeof gui->record), expected)
+            << "junk " << junk;
+        gui->~SEGUI_base();
+    }
+}
 
 TEST(GuiRecord, ObjectWordLeadsBackToTheInstanceThroughTheEntry) {
     struct Answering : SEGUI_base {

@@ -176,11 +176,11 @@ EOF
 
 cat >"$dir/${name}.run.txt" <<EOF
 QK ${name}
-          In  Out
-start     0   0
-set In=1  1   1    notices: In, Out
-set In=0  0   0    notices: In, Out
-set Out=1 0   0    notices: Out, Out
+              In  Out
+start         0   0
+set In=1      1   1      notices: In, Out
+set In=0      0   0      notices: In, Out
+set Out=1     0   0      notices: Out, Out
 EOF
 
 mv "$dir" "$root/$folder"

@@ -202,11 +202,20 @@ modhost_cli_test(validate.list_json EXIT 0 ARGS validate --list --json STDOUT_JS
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
 # description is kept here.
+# A check may not apply to a plug-in (list-texts to one without list pins):
+# skipped is fine, nothing may fail. What is shipped passes every check.
+set(registered_passed [[result: PASSED \([0-9]+ passed, 0 failed, 0 crashed, [0-9]+ skipped\)
+$]])
 qk_registered_plugins(registered_plugins)
 foreach(plugin IN LISTS registered_plugins)
   set(files "so|$<TARGET_FILE:${plugin}>")
   if(TARGET peloader)
     list(APPEND files "dll|${QK_WIN32_PLUGIN_DIR}/${plugin}.dll")
+  endif()
+  get_target_property(shipped ${plugin} QK_SHIPPED)
+  set(passed ${registered_passed})
+  if(shipped)
+    set(passed ${all_passed})
   endif()
   get_target_property(script ${plugin} QK_RUN_SCRIPT)
   get_target_property(script_output ${plugin} QK_RUN_EXPECTED)
@@ -221,7 +230,7 @@ foreach(plugin IN LISTS registered_plugins)
       set(needs_win32 NEEDS_WIN32_BUILD ${file})
     endif()
     modhost_cli_test(${prefix}validate.${plugin} EXIT 0 ARGS validate ${file} ${needs_win32}
-      STDOUT_MATCHES ${all_passed})
+      STDOUT_MATCHES ${passed})
     if(script)
       modhost_cli_test(${prefix}run.${plugin} EXIT 0 ARGS run ${file} --script ${script} ${needs_win32}
         STDOUT ${script_output})

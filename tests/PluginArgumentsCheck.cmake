@@ -1,0 +1,41 @@
+# cmake -DPLUGIN_CMAKE=<cmake/Plugin.cmake> -DWORK_DIR=<dir> -P PluginArgumentsCheck.cmake
+# A plug-in that leaves out a part of itself stops at configure time, with a
+# message naming the missing keyword. Each case configures a small project
+# that calls qk_add_plugin with the case's arguments.
+
+# Case name, then the expected message, then qk_add_plugin's arguments after the name.
+set(cases
+  "no DEFINITION|DEFINITION is missing: name the source that defines its moduleDefinition|SLIM_RUNTIME DSP Module GUI GuiModule"
+  "no DSP|DSP is missing: name its DSP-side class|DEFINITION Probe.cpp GUI GuiModule"
+  "no GUI|GUI is missing: name its GUI-side class|DEFINITION Probe.cpp DSP PinTableModule"
+  "sources without keyword|unexpected arguments: Extra.cpp|Extra.cpp DEFINITION Probe.cpp DSP Module GUI GuiModule"
+)
+
+set(failures 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 what)
+  list(GET fields 1 expected)
+  list(GET fields 2 arguments)
+  string(MAKE_C_IDENTIFIER "${what}" folder)
+  set(source_dir ${WORK_DIR}/${folder})
+  file(REMOVE_RECURSE ${source_dir})
+  file(WRITE ${source_dir}/CMakeLists.txt
+    "cmake_minimum_required(VERSION 3.25)\n"
+    "project(Probe NONE)\n"
+    "include(${PLUGIN_CMAKE})\n"
+    "qk_add_plugin(Probe ${arguments})\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${source_dir} -B ${source_dir}/build
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${output}")
+  if(result EQUAL 0)
+    message(SEND_ERROR "${what}: the configuration succeeded")
+    math(EXPR failures "${failures} + 1")
+  elseif(NOT flat MATCHES "qk_add_plugin\\(Probe\\): ${expected}")
+    message(SEND_ERROR "${what}: expected \"${expected}\" in:\n${output}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+list(LENGTH cases total)
+math(EXPR passed "${total} - ${failures}")
+message(STATUS "${passed} passed, ${failures} failed")
