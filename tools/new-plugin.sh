@@ -190,6 +190,6 @@ cat <<EOF
 Created ${folder}/ and registered it in plugins.cmake. Next:
   cmake --preset native && cmake --build --preset native
   build/native/bin/modhost validate build/native/plugins/${name}.so
-  ctest --preset native -R '\.${name}$'
+  ctest --preset native -R '${name}$'
   (and the same with the linux-i386 and win32 presets: its DLL is build/win32/plugins/${name}.dll)
 EOF
