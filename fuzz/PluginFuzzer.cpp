@@ -508,7 +508,8 @@ void Session::dspEvent() {
     if (event.type == 21) event.extra = 0;
     begin(instance);
     callDspEvent(record, (choice & 0x3F) == 0x3F ? nullptr : &event);
-    check(!instance->strict || end().count == 0, "events send nothing");
+    const Call call = end();
+    check(!instance->strict || call.count == 0, "events send nothing");
 }
 
 void Session::dspProcess() {
@@ -516,7 +517,8 @@ void Session::dspProcess() {
     if (instance == nullptr) return;
     begin(instance);
     callDspProcess(static_cast<DspInstanceRecord*>(instance->record));
-    check(!instance->strict || end().count == 0, "the process routine sends nothing");
+    const Call call = end();
+    check(!instance->strict || call.count == 0, "the process routine sends nothing");
 }
 
 void Session::checkNotice(const Call& call, std::int32_t changed) const {
