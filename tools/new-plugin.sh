@@ -183,8 +183,18 @@ set In=0      0   0      notices: In, Out
 set Out=1     0   0      notices: Out, Out
 EOF
 
+# In the project's format (.clang-format), whatever the name's length.
+if command -v clang-format >/dev/null; then
+  clang-format -i "$dir"/*.cpp "$dir"/*.h
+fi
+
 mv "$dir" "$root/$folder"
-echo "add_subdirectory(${folder})" >>"$root/plugins.cmake"
+list=$root/plugins.cmake
+# A list whose last line has no line end gets one first.
+if [[ -s $list && $(tail -c 1 "$list") != "" ]]; then
+  echo >>"$list"
+fi
+echo "add_subdirectory(${folder})" >>"$list"
 
 cat <<EOF
 Created ${folder}/ and registered it in plugins.cmake. Next:

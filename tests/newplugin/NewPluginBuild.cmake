@@ -1,5 +1,5 @@
-# A plug-in made by tools/new-plugin.sh in a scratch copy of the tree: the
-# copy configures and builds with it, modhost validate passes on it, and its
+# A plug-in made by tools/new-plugin.sh in a scratch copy of the tree: its
+# files are formatted, the copy configures and builds with it, modhost validate passes on it, and its
 # generated script test and validate test pass. A second run with the same
 # name is refused.
 include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
@@ -27,6 +27,11 @@ file(STRINGS ${SCRATCH_DIR}/plugins.cmake last_lines REGEX "gate_2")
 if(NOT last_lines STREQUAL "add_subdirectory(gate_2)")
   message(FATAL_ERROR "plugins.cmake does not add gate_2: ${last_lines}")
 endif()
+
+# The new files are in the project's format, so they pass its format check.
+find_program(CLANG_FORMAT clang-format REQUIRED)
+file(GLOB sources ${SCRATCH_DIR}/gate_2/*.cpp ${SCRATCH_DIR}/gate_2/*.h)
+step("the format check" ${CLANG_FORMAT} --dry-run --Werror ${sources})
 
 run_new_plugin(${SCRATCH_DIR} again gate_2)
 if(NOT again_exit EQUAL 2)
