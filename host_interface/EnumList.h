@@ -19,6 +19,13 @@
 // The walk: first(); then, while !atEnd(), read current() and call next().
 // Nothing is cached: every walk reads the text again. Until the first call of
 // first() the walk stands at its end.
+//
+//     EnumList list(u"range 0,10");
+//     for (list.first(); !list.atEnd(); list.next()) use(list.current().value);
+//
+// Building texts and entries allocates, so every operation may throw
+// std::bad_alloc. Thread: any; an EnumList holds its walk, so one object
+// serves one thread at a time, and separate objects share nothing.
 class EnumList {
 public:
     // Copies the text. The text that is exactly "range" has no room for
@@ -57,9 +64,9 @@ private:
     std::int32_t high_ = 0;   // range: the high bound; plain: unused
 };
 
-// Whether the value names an item of the list text.
+// Whether the value names an item of the list text. Thread: any.
 bool isValueInList(const WideString& listText, std::int32_t value);
 
 // The value when it names an item of the list text, otherwise the first
-// item's value, or 0 when the text yields no item.
+// item's value, or 0 when the text yields no item. Thread: any.
 std::int32_t sanitiseListValue(const WideString& listText, std::int32_t value);

@@ -13,7 +13,8 @@
 // The reference names a cdecl function generated for that one member, which
 // takes the object the host or the event hands it and runs the member on it.
 // The object must be of the member's class: use the reference only on
-// instances of that class.
+// instances of that class. The routine runs on the thread of the host's call
+// that runs it (the process entry, or the event entry for a scheduled one).
 
 namespace member_routine_detail {
 

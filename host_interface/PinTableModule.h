@@ -9,8 +9,10 @@
 
 // A DSP-side module that describes its pins from a pin table and does
 // nothing else: the whole DSP side of a module whose pins are all served on
-// the GUI side. Derive from it to add DSP behaviour (Module adds a notice to
-// the host after open); the pin descriptions stay the table's.
+// the GUI side (PinFlags::GuiSide), named as `DSP PinTableModule` in the
+// plug-in's qk_add_plugin. Derive from it to add DSP behaviour (the
+// converters' Module sends the host a notice after open); the pin
+// descriptions stay the table's.
 class PinTableModule : public SEModule_base {
 public:
     // Describes the pins of the plug-in's moduleDefinition(): the constructor
@@ -22,8 +24,8 @@ public:
         : SEModule_base(hostCallback, hostValue), pinTable_(pinTable) {}
     ~PinTableModule() override = default;
 
-    // Row `index` of the table (see describePinFromTable). Thread: the host's
-    // thread calling this instance.
+    // Row `index` of the table (see describePinFromTable). Thread: the
+    // instance's caller (SEModule_base.h).
     bool describePin(std::int32_t index, PinDescription* description) override;
 
 private:

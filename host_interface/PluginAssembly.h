@@ -14,8 +14,10 @@
 //
 // qk_add_plugin(NAME DEFINITION ... DSP <class> GUI <class>) writes exactly
 // this line for a plug-in; nothing is linked in by default. Each class is
-// constructed from the host's callback and value, and makeModule hands the
-// host the address of its embedded record.
+// constructed from the host's callback and value (and passes both to its
+// base), and makeModule hands the host the address of its embedded record.
+// A class that does not fit stops the compilation with a message naming the
+// side. Thread: any, also several at once (the exports call it).
 template <class DspSide, class GuiSide>
 PluginModule assemblePluginModule();
 

@@ -16,6 +16,7 @@
 // of the routine from dspEventEntry: the code of one binary lies within
 // +-2 GiB of itself. dspEventEntry is never a process routine, so no routine
 // is at distance 0 and the token 0 stays free for "no routine".
+// Thread: any; both functions only compute.
 
 // The token for `routine`, or nothing when the routine cannot travel in 32
 // bits (only on the 64-bit build: code too far from the layer's own).

@@ -27,35 +27,68 @@ inline void noteUsed(const GuiPin& pin);
 // Base of every GUI-side module instance. It embeds the record the host knows
 // the instance by, turns each host call on that record into one virtual
 // operation, and sends the instance's requests to the host. A module
-// overrides only the operations it reacts to; each default does nothing.
+// overrides only the operations it reacts to, usually onGuiPinChanged; each
+// default does nothing (onGuiOpcode10 answers false). The host holds every
+// GUI pin's value: a module reads and writes pins through GuiPin accessors
+// (accessPin, or pinAt) and keeps none itself.
 //
 // The record points back at the object, so an instance is never copied or
-// moved; it lives on the heap from makeModule until GUI opcode 1.
+// moved; it lives on the heap from makeModule until GUI opcode 1, which calls
+// onClose and then deletes it.
+//
+// Threads: the host calls all GUI instances of one library from one thread
+// at a time (any thread may be that one), because they share state: the
+// accessor pinAt returns, one per library. Everything here runs on that
+// thread ("Thread: GUI" below), requests to the host are made from inside
+// the host's calls, and the host may call back in from inside a request (a
+// pin-changed notice from inside a write, for instance).
 struct SEGUI_base {
+    // Stores the callback and fills the record (magic, version, dispatcher
+    // entry, hostValue, object; every other byte zero). Sends nothing.
     SEGUI_base(HostCallback hostCallback, HostValue hostValue);
     SEGUI_base(const SEGUI_base&) = delete;
     SEGUI_base& operator=(const SEGUI_base&) = delete;
 
-    // The virtual operations, in the order of the binary interface.
+    // The virtual operations, in the order of the binary interface; each
+    // says which GUI opcode calls it (GuiOpcode.h). Thread: GUI.
+
+    // GUI opcode 1, after onClose.
     virtual ~SEGUI_base() = default;
+    // The dispatcher entry: maps GUI opcodes 0 to 12 to the operations below
+    // and answers 0, except 1 for Close and onGuiOpcode10's answer as 0 or 1.
     virtual ResultWord dispatch(std::int32_t opcode, std::int32_t index, std::int32_t value,
                                 void* pointer, float floatValue);
+    // GUI opcode 0: whether its index is 1.
     virtual void onGuiOpcode0(bool indexIsOne);
+    // GUI opcode 1, before the instance deletes itself.
     virtual void onClose();
+    // GUI opcode 2: index, pointer.
     virtual void onGuiOpcode2(std::int32_t index, void* pointer);
+    // GUI opcodes 3, 4 and 5: pointer, the float argument's 32 bits
+    // unconverted, and (index, value).
     virtual void onGuiOpcode3(void* pointer, std::uint32_t floatBits, IntPair indexAndValue);
     virtual void onGuiOpcode4(void* pointer, std::uint32_t floatBits, IntPair indexAndValue);
     virtual void onGuiOpcode5(void* pointer, std::uint32_t floatBits, IntPair indexAndValue);
+    // GUI opcodes 8 and 9: pointer.
     virtual void onGuiOpcode8(void* pointer);
     virtual void onGuiOpcode9(void* pointer);
+    // GUI opcode 10: the boolean the dispatcher answers.
     virtual bool onGuiOpcode10();
+    // GUI opcodes 11 and 12: index.
     virtual void onGuiOpcode11(std::int32_t index);
     virtual void onGuiOpcode12(std::int32_t index);
+    // GUI opcode 6: value, index, pointer, in this order.
     virtual void onGuiOpcode6(std::int32_t value, std::int32_t index, void* pointer);
+    // GUI opcode 7, the notice that the value of pin `pin.index()` has
+    // changed in the host: read what you need (the host holds the values)
+    // and write what follows. `pin` is an accessor of the notice's own, not
+    // the shared one, and lives until the call returns. The index is not
+    // checked: a notice may name a pin the module does not have.
     virtual void onGuiPinChanged(GuiPin& pin);
 
-    // Sends one request to the host with this instance's record as the first
-    // argument. Without a callback it answers 0 and sends nothing.
+    // Sends one request to the host (GuiHostOpcode) with this instance's
+    // record as the first argument, and answers the host's result. Without a
+    // callback it answers 0 and sends nothing. Thread: GUI.
     ResultWord callHost(std::int32_t opcode, std::int32_t index, std::int32_t value, void* pointer,
                         float floatValue) const {
         if (callback == nullptr) return 0;
@@ -69,7 +102,8 @@ struct SEGUI_base {
     }
 
     // Binds the library's one shared accessor to (index, this instance) and
-    // returns it. It stays bound only until the next pinAt of any instance:
+    // returns it. Thread: GUI; shares the accessor with every GUI instance
+    // of the library. It stays bound only until the next pinAt of any instance:
     // use it at once, in the same expression, with one operation. An
     // expression with two pinAt calls, such as
     //     pinAt(a).writeInt(pinAt(b).readInt())
@@ -88,19 +122,23 @@ struct SEGUI_base {
     // by value: no other call, nested or not, can change the pin it names.
     // Use it wherever an expression or a statement involves more than one pin:
     //     accessPin(kOpen).writeInt(accessPin(kLevel).readInt() >= 3 ? 1 : 0);
-    // Valid as long as this instance is.
+    // Valid as long as this instance is. Thread: GUI; shares nothing.
     GuiPin accessPin(std::int32_t index) {
         GuiPin pin;
         pin.bind(index, this);
         return pin;
     }
 
-    // Further host requests offered to module code.
+    // Further host requests offered to module code, each with 0.0 as the
+    // float argument: host opcode 8 (index, value, pointer), 18 and 19
+    // (pointer; they answer the host's result) and 20 (pointer; true when
+    // the host answers non-zero). Thread: GUI.
     void sendHostOp8(std::int32_t index, std::int32_t value, void* pointer) const;
     ResultWord sendHostOp18(void* pointer) const;
     ResultWord sendHostOp19(void* pointer) const;
     bool queryHostOp20(void* pointer) const;
 
+    // The instance's state, for module code to read; the layer keeps it.
     HostCallback callback;     // the host's callback; null means "send nothing"
     GuiInstanceRecord record;  // the instance's handle on the host's side
 

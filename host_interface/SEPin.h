@@ -7,7 +7,9 @@ class SEModule_base;
 // A DSP-side pin: bound at open to one pin description, it knows its owner
 // and index, where its value lives (a variable of the module's or its own
 // storage) and the status the host last reported for it. It comes into being
-// empty; only init fills it.
+// empty; only init fills it. SEModule_base's open creates and binds the
+// pins; module code reaches them through SEModule_base::pinAt.
+// Thread: its owner's caller (SEModule_base.h); it touches only its owner.
 class SEPin {
 public:
     SEPin() {}  // empty: no field is set until init

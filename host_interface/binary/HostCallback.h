@@ -17,11 +17,16 @@ using HostValue = std::uintptr_t;
 // The host's function for every request an instance makes:
 // (instance record, opcode, index, value, pointer, float). The first argument
 // is always the address of the calling instance's record, never the object.
-// The float travels as a 4-byte single, never widened to a double.
+// The float travels as a 4-byte single, never widened to a double. Unused
+// arguments are 0, null or 0.0.
+// Thread: an instance calls it only from inside a call the host makes on it
+// (an entry of its record, or makeModule's construction), on that thread.
+// The host may call back into the library from inside it: a GUI request may
+// lead to a nested pin-changed notice, for instance.
 using HostCallback = ResultWord(QK_CDECL*)(void* record, std::int32_t opcode, std::int32_t index,
                                            std::int32_t value, void* pointer, float floatValue);
 
-// Host opcodes that GUI-side instances send.
+// Host opcodes that GUI-side instances send (GuiPin and SEGUI_base send them).
 enum class GuiHostOpcode : std::int32_t {
     WriteText = 6,      // index: pin; pointer: 8-bit text valid during the call
     ReadText = 7,       // index: pin; answers the address of 8-bit text
@@ -34,7 +39,7 @@ enum class GuiHostOpcode : std::int32_t {
     Query20 = 20,       // pointer: the caller's; non-zero means true
 };
 
-// Host opcodes that DSP-side instances send.
+// Host opcodes that DSP-side instances send (SEModule_base and SEPin send them).
 enum class DspHostOpcode : std::int32_t {
     PinRequest0 = 0,             // index: pin; value, pointer: the caller's
     PinQuery1 = 1,               // index: pin; non-zero means true
@@ -55,8 +60,7 @@ constexpr std::int32_t toWord(DspHostOpcode opcode) {
     return static_cast<std::int32_t>(opcode);
 }
 
-#if defined(__i386__)
-static_assert(sizeof(ResultWord) == 4 && sizeof(HostValue) == 4 && sizeof(HostCallback) == 4,
-              "every argument and result of the host callback is one 32-bit word");
-#endif
+static_assert(sizeof(ResultWord) == sizeof(void*) && sizeof(HostValue) == sizeof(void*),
+              "pointer-wide: on the 32-bit builds every argument and result of the host "
+              "callback is one 32-bit word");
 static_assert(sizeof(float) == 4, "the float argument is a 4-byte single");

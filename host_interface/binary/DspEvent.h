@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RecordLayout.h"
+
 // Event types the DSP side acts on; any other type is ignored.
 enum class DspEventType : std::uint32_t {
     PinStatus = 0,     // pin `extra` takes `value` as its status
@@ -26,10 +28,9 @@ struct DspEvent {
     std::uint32_t reserved;    // 0 in every event the layer sends; never read
 };
 
-static_assert(sizeof(DspEvent) == 24);
-static_assert(offsetof(DspEvent, stamp) == 0);
-static_assert(offsetof(DspEvent, type) == 4);
-static_assert(offsetof(DspEvent, value) == 8);
-static_assert(offsetof(DspEvent, shortValue) == 12);
-static_assert(offsetof(DspEvent, extra) == 16);
-static_assert(offsetof(DspEvent, reserved) == 20);
+inline constexpr auto kDspEventLayout =
+    recordLayout(sizeof(DspEvent), offsetof(DspEvent, stamp), offsetof(DspEvent, type),
+                 offsetof(DspEvent, value), offsetof(DspEvent, shortValue),
+                 offsetof(DspEvent, extra), offsetof(DspEvent, reserved));
+static_assert(on32Bit(kDspEventLayout, 24, 0, 4, 8, 12, 16, 20));
+static_assert(on64Bit(kDspEventLayout, 24, 0, 4, 8, 12, 16, 20));

@@ -4,7 +4,9 @@
 
 // DSP opcodes the host sends through the record's dispatcher entry. The
 // dispatcher takes them as unsigned: anything above GetRoutineInfo is
-// ignored, and so are 4, 5, 7, 9, 10 and 11.
+// ignored, and so are 4, 5, 7, 9, 10 and 11 (answered 0).
+// Thread: the dispatcher entry's (DspInstanceRecord.h); GetRoutineInfo
+// writes the library's one shared RoutineRefInfo.
 enum class DspOpcode : std::uint32_t {
     Open = 0,             // onOpen: builds the pins
     Close = 1,            // onClose, then the instance deletes itself

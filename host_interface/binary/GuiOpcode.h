@@ -3,7 +3,9 @@
 #include <cstdint>
 
 // GUI opcodes the host sends through the record's dispatcher entry. The
-// dispatcher takes them as unsigned: anything above Opcode12 is ignored.
+// dispatcher takes them as unsigned: anything above Opcode12 is ignored
+// (answered 0). Thread: the dispatcher entry's, one thread at a time for all
+// GUI instances of a library (GuiInstanceRecord.h).
 enum class GuiOpcode : std::uint32_t {
     Opcode0 = 0,     // boolean: index equals 1
     Close = 1,       // onClose, then the instance deletes itself

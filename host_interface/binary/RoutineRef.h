@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CallingConvention.h"
+#include "RecordLayout.h"
 
 class SEModule_base;
 
@@ -21,6 +22,10 @@ struct RoutineRef {
 };
 
 // The one record per library that DSP opcode 13 fills and answers with.
+// Shared by all DSP instances of the library: each opcode 13, to any
+// instance on any thread, rewrites it (word by word, atomically) to describe
+// the instance asked, so an answer holds only until the next opcode 13 to
+// the library. All zero before the first.
 struct RoutineRefInfo {
     std::uint32_t one;      // 1
     std::uint32_t refSize;  // 16, the size of a RoutineRef on the 32-bit builds
@@ -28,14 +33,13 @@ struct RoutineRefInfo {
     std::uint32_t zero;     // 0
 };
 
-#if defined(__i386__)
-static_assert(sizeof(RoutineRef) == 16);
-static_assert(offsetof(RoutineRef, code) == 0);
-static_assert(offsetof(RoutineRef, adjustment) == 4);
-static_assert(offsetof(RoutineRef, further) == 8);
-static_assert(sizeof(RoutineRefInfo) == 16);
-static_assert(offsetof(RoutineRefInfo, one) == 0);
-static_assert(offsetof(RoutineRefInfo, refSize) == 4);
-static_assert(offsetof(RoutineRefInfo, routine) == 8);
-static_assert(offsetof(RoutineRefInfo, zero) == 12);
-#endif
+inline constexpr auto kRoutineRefLayout =
+    recordLayout(sizeof(RoutineRef), offsetof(RoutineRef, code), offsetof(RoutineRef, adjustment),
+                 offsetof(RoutineRef, further));
+static_assert(on32Bit(kRoutineRefLayout, 16, 0, 4, 8));
+static_assert(on64Bit(kRoutineRefLayout, 24, 0, 8, 12));
+inline constexpr auto kRoutineRefInfoLayout = recordLayout(
+    sizeof(RoutineRefInfo), offsetof(RoutineRefInfo, one), offsetof(RoutineRefInfo, refSize),
+    offsetof(RoutineRefInfo, routine), offsetof(RoutineRefInfo, zero));
+static_assert(on32Bit(kRoutineRefInfoLayout, 16, 0, 4, 8, 12));
+static_assert(on64Bit(kRoutineRefInfoLayout, 24, 0, 4, 8, 16));

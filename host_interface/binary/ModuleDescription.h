@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RecordLayout.h"
+
 // The host-owned record getModuleProperties fills: a row of 32-bit words on
 // the 32-bit builds (the text addresses pointer-wide on the 64-bit build).
-// The record may be longer; nothing past interfaceVersion is touched.
+// The record may be longer; nothing past interfaceVersion is touched, and
+// neither is hostWord. The texts stay valid while the library is loaded.
 struct ModuleDescription {
     static constexpr std::uint32_t kModuleFlags = 256;  // bit 8, no other
     static constexpr std::uint32_t kInterfaceVersion = 2230;
@@ -18,18 +21,17 @@ struct ModuleDescription {
     std::uint32_t interfaceVersion;  // kInterfaceVersion, written for every index
 };
 
-// The second argument of makeModule: which side to create.
+// The second argument of makeModule: which side to create. Any other value
+// creates nothing.
 enum class InstanceType : std::int32_t {
     Dsp = 1,  // the deliverable's Module; answers its DspInstanceRecord
     Gui = 2,  // GuiModule; answers its GuiInstanceRecord
 };
 
-#if defined(__i386__)
-static_assert(sizeof(ModuleDescription) == 24);
-static_assert(offsetof(ModuleDescription, displayName) == 0);
-static_assert(offsetof(ModuleDescription, identifier) == 4);
-static_assert(offsetof(ModuleDescription, aboutText) == 8);
-static_assert(offsetof(ModuleDescription, hostWord) == 12);
-static_assert(offsetof(ModuleDescription, moduleFlags) == 16);
-static_assert(offsetof(ModuleDescription, interfaceVersion) == 20);
-#endif
+inline constexpr auto kModuleDescriptionLayout =
+    recordLayout(sizeof(ModuleDescription), offsetof(ModuleDescription, displayName),
+                 offsetof(ModuleDescription, identifier), offsetof(ModuleDescription, aboutText),
+                 offsetof(ModuleDescription, hostWord), offsetof(ModuleDescription, moduleFlags),
+                 offsetof(ModuleDescription, interfaceVersion));
+static_assert(on32Bit(kModuleDescriptionLayout, 24, 0, 4, 8, 12, 16, 20));
+static_assert(on64Bit(kModuleDescriptionLayout, 40, 0, 8, 16, 24, 28, 32));

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RecordLayout.h"
+
 // Direction codes; passed to the host, never looked at by the layer.
 enum class PinDirection : std::int32_t {
     In = 0,   // an input pin
@@ -51,14 +53,11 @@ struct PinDescription {
     std::uint32_t reserved2;  // left 0
 };
 
-#if defined(__i386__)
-static_assert(sizeof(PinDescription) == 32);
-static_assert(offsetof(PinDescription, valuePointer) == 0);
-static_assert(offsetof(PinDescription, direction) == 4);
-static_assert(offsetof(PinDescription, datatype) == 8);
-static_assert(offsetof(PinDescription, name) == 12);
-static_assert(offsetof(PinDescription, reserved1) == 16);
-static_assert(offsetof(PinDescription, listText) == 20);
-static_assert(offsetof(PinDescription, flags) == 24);
-static_assert(offsetof(PinDescription, reserved2) == 28);
-#endif
+inline constexpr auto kPinDescriptionLayout =
+    recordLayout(sizeof(PinDescription), offsetof(PinDescription, valuePointer),
+                 offsetof(PinDescription, direction), offsetof(PinDescription, datatype),
+                 offsetof(PinDescription, name), offsetof(PinDescription, reserved1),
+                 offsetof(PinDescription, listText), offsetof(PinDescription, flags),
+                 offsetof(PinDescription, reserved2));
+static_assert(on32Bit(kPinDescriptionLayout, 32, 0, 4, 8, 12, 16, 20, 24, 28));
+static_assert(on64Bit(kPinDescriptionLayout, 48, 0, 8, 12, 16, 24, 32, 40, 44));
