@@ -7,6 +7,32 @@
 #include "SEGUI_base.h"
 #include "SEModule_base.h"
 
+// How a plug-in is made. A plug-in holds one module, described by three parts
+// that its folder's CMakeLists.txt names:
+//
+//     qk_add_plugin(Threshold DEFINITION Threshold.cpp DSP PinTableModule GUI ThresholdGui
+//                   SOURCES ThresholdGui.cpp)
+//
+// - DEFINITION: the source that defines moduleDefinition(), the module's
+//   strings and pin table (ModuleDefinition.h, PinRow.h, PinDescription.h).
+// - DSP: the DSP-side class, derived from SEModule_base (SEModule_base.h).
+//   PinTableModule (PinTableModule.h) serves a module whose pins are all
+//   GUI-side pins: it only reports the table.
+// - GUI: the GUI-side class, derived from SEGUI_base (SEGUI_base.h). It
+//   overrides onGuiPinChanged, reads the pins it needs and writes the
+//   result, each through an accessor of its own (accessPin, GuiPin.h):
+//
+//       void ThresholdGui::onGuiPinChanged(GuiPin& changed) {
+//           if (changed.index() == kOpen) return;
+//           accessPin(kOpen).writeInt(accessPin(kLevel).readInt() >=
+//                                     accessPin(kThreshold).readInt() ? 1 : 0);
+//       }
+//
+//   List pins' texts are read with EnumList (EnumList.h).
+// Each class is declared in the header named after it. The entry points
+// (PluginExports.h) come with the layer; the host's side of every call is
+// in host_interface/binary/.
+//
 // Assembles a plug-in's module from its definition (moduleDefinition()) and
 // its two instance classes:
 //

@@ -14,10 +14,12 @@ namespace {
 constexpr std::int32_t kOnlyModule = 0;
 
 // Runs `create`, turning any failure (allocation, or anything else module
-// construction might throw) into null: no exception leaves an export.
+// construction might throw) into null: no exception leaves an export. A
+// module written without one of its sides creates nothing for that side.
 template <typename Record>
 void* createOrNull(Record* (*create)(HostCallback, HostValue), HostCallback callback,
                    HostValue hostValue) noexcept {
+    if (create == nullptr) return nullptr;
     try {
         return create(callback, hostValue);
     } catch (...) {

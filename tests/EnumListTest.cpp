@@ -282,3 +282,25 @@ TEST(EnumListTest, ValueAfter2147483647WrapsToTheSmallest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pin table's 8-bit list text reaches the list utility unit for unit; bytes
+// above 0x7F keep their value rather than turning negative.
+TEST(EnumListTest, EightBitListTextsWidenUnitForUnit) {
+    const struct {
+        std::string text;
+        std::vector<Item> items;
+    } cases[] = {
+        {"OFF,ON", {{0, u"OFF"}, {1, u"ON"}}},
+        {"range 0,2", rangeItems(0, 2)},
+        {"caf\xE9=2,\xFF", {{2, u"caf\u00E9"}, {3, u"\u00FF"}}},
+        {std::string("A\0B", 3), {{0, WideString(u"A\0B", 3)}}},
+    };
+    for (const auto& c : cases) {
+        EnumList list(toWideText(c.text));
+        EXPECT_EQ(walk(list), c.items) << c.text;
+    }
+}
+
+}  // namespace
