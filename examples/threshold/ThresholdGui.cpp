@@ -6,19 +6,14 @@
 
 #include "EnumList.h"
 #include "ThresholdPins.h"
+#include "WideText.h"
 
 namespace {
-
-// A list text of the pin table as the list utility reads it: the texts are
-// plain ASCII, so each character is one 16-bit unit.
-WideString widened(std::string_view text) {
-    return WideString(text.begin(), text.end());
-}
 
 // The pin's value when its list holds it.
 std::optional<std::int32_t> listedValue(const GuiPin& pin, std::string_view listText) {
     const std::int32_t value = pin.readInt();
-    if (!isValueInList(widened(listText), value)) return std::nullopt;
+    if (!isValueInList(toWideText(listText), value)) return std::nullopt;
     return value;
 }
 
