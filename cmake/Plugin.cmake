@@ -1,7 +1,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
 
-# qk_add_plugin(NAME DEFINITION source DSP class GUI class
-#               [SOURCES source...] [LIBS library...] [RUNTIME FULL|NO_EXCEPTIONS]):
+# qk_add_plugin(NAME [SHIPPED|UNREGISTERED] DEFINITION source DSP class GUI class
+#               [SOURCES source...] [LIBS library...] [RUNTIME FULL|NO_EXCEPTIONS]
+#               [TRAITS word...]):
 # a loadable plug-in named NAME in <build>/plugins: NAME.dll on Windows,
 # NAME.so on Linux. Either way it exports getModuleProperties and makeModule
 # and nothing else. A plug-in names everything it is made of, and nothing is
@@ -26,8 +28,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 #   standard exception ends the process.
 # The Linux builds always keep exceptions: they link the system's shared C++
 # runtime, and their tests catch what the layer raises.
+#
+# The plug-in is registered (PluginRegistry.cmake), so every check of the
+# project runs on it; SHIPPED puts it into the install, TRAITS opts it into
+# the checks of a behaviour (onoff-converter: the ON/OFF conversion rule).
+# UNREGISTERED is for a plug-in that one test of the project builds for its
+# own purpose: the general checks do not run on it.
 function(qk_add_plugin name)
-  cmake_parse_arguments(ARG "" "DEFINITION;DSP;GUI;RUNTIME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED" "DEFINITION;DSP;GUI;RUNTIME" "SOURCES;LIBS;TRAITS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qk_add_plugin(${name}): unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -77,6 +85,15 @@ function(qk_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
   qk_set_warnings(${name})
+  if(ARG_UNREGISTERED)
+    return()
+  endif()
+  set(shipped "")
+  if(ARG_SHIPPED)
+    set(shipped SHIPPED)
+  endif()
+  qk_register_plugin(${name} ${shipped} TRAITS ${ARG_TRAITS})
+  set_target_properties(${name} PROPERTIES QK_RUNTIME ${ARG_RUNTIME})
 endfunction()
 
 # Writes the unit that defines a plug-in's pluginModule() from its two
@@ -97,10 +114,16 @@ PluginModule pluginModule() {
 ]=])
 endfunction()
 
-# The Windows plug-ins and their user README are what an install ships.
-function(qk_install_plugins)
-  if(WIN32)
-    install(TARGETS ${ARGN} RUNTIME DESTINATION . LIBRARY DESTINATION .)
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/README-plugins.txt DESTINATION . RENAME README.txt)
+# qk_add_plugin_script_test(NAME SCRIPT file EXPECTED file): the plug-in's
+# behaviour as modhost shows it. modhost's tests run `modhost run NAME
+# --script SCRIPT` on each build's file of the plug-in (its DLL too, in the
+# 32-bit build) and compare the output with EXPECTED; the demo runs the script.
+function(qk_add_plugin_script_test name)
+  cmake_parse_arguments(ARG "" "SCRIPT;EXPECTED" "" ${ARGN})
+  if(NOT ARG_SCRIPT OR NOT ARG_EXPECTED)
+    message(FATAL_ERROR "qk_add_plugin_script_test(${name}) needs SCRIPT and EXPECTED")
   endif()
+  cmake_path(ABSOLUTE_PATH ARG_SCRIPT)
+  cmake_path(ABSOLUTE_PATH ARG_EXPECTED)
+  set_target_properties(${name} PROPERTIES QK_RUN_SCRIPT ${ARG_SCRIPT} QK_RUN_EXPECTED ${ARG_EXPECTED})
 endfunction()

@@ -7,11 +7,10 @@
 #
 # The checksum rule comes after every other install rule of the top folder,
 # so include this file after them.
+set(QK_RELEASE_NAME "QK-converters-${PROJECT_VERSION}-win32")
 if(NOT WIN32)
   return()
 endif()
-
-set(QK_RELEASE_NAME "QK-converters-${PROJECT_VERSION}-win32")
 
 # Checksums of the installed files, in the format sha256sum -c reads, sorted
 # by name so that the same files always give the same text.

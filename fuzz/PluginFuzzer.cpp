@@ -1,5 +1,6 @@
-// Both plug-ins, as built (sanitized) and opened with dlopen, driven only
-// through their two exports and the entries of the records they hand out.
+// Every registered plug-in, as built (sanitized) and opened with dlopen,
+// driven only through its two exports and the entries of the records it
+// hands out.
 // The input is a script of host actions: create DSP or GUI instances (or
 // call makeModule with any index and creation code), describe the module
 // with any index, send any opcode with any index, value, float and pointer
@@ -15,24 +16,32 @@
 // valid (a pin description for DSP opcode 6, an event for the event entry);
 // all others are arbitrary.
 //
-// Beyond the absence of crashes, leaks and undefined behaviour it checks:
+// Beyond the absence of crashes, leaks and undefined behaviour it checks, of
+// every plug-in:
 // - makeModule answers a complete record for index 0 and codes 1 and 2, null
 //   for anything else, and no request reaches the host from it, nor from an
 //   instance before the host calls it;
 // - every request comes from the instance being called, with its record,
-//   and is one the modules send: DSP 14 and 10, GUI 14 and 15;
+//   is a host opcode of its side, and names one of the module's pins where
+//   it names a pin; no call makes more than kMaxRequests of them;
 // - an instance without a callback sends nothing and still answers;
 // - opcodes outside the tables (DSP above 13, GUI above 12, taken unsigned)
-//   answer 0 and send nothing; close answers 1; the DSP open sends exactly
-//   14 then 10; the other opcodes send nothing;
-// - DSP opcode 6 answers 1 for pins 0 to 2 only and otherwise leaves the
-//   host's record as it was; DSP opcode 13 answers the library's one record;
-// - a notice makes exactly three reads (pins 1, 0, 2) and then at most one
-//   write, the one the conversion rule gives for the values read;
+//   answer 0 and send nothing; close answers 1 and sends nothing; the DSP
+//   open asks for the pin count first; the other opcodes answer as the
+//   dispatchers say (0, or a boolean for GUI opcode 10);
+// - DSP opcode 6 answers 1 for the module's pins only (the pins found at
+//   start-up) and otherwise leaves the host's record as it was; DSP opcode 13
+//   answers the library's one record;
 // - getModuleProperties writes the version for every index and the rest only
 //   for index 0, and answers 0 without a record;
 // - every instance is freed when the host closes it (LeakSanitizer), and the
 //   host closes whatever is left at the end of each input.
+// And of the ON/OFF converters (the plug-ins registered with the trait
+// onoff-converter), what their conversion does: the DSP open sends exactly
+// 14 then 10, only DSP 14 and 10 and GUI 14 and 15 are ever sent, the other
+// opcodes send nothing, every pin is a GUI-side pin, and a notice makes
+// exactly three reads (pins 1, 0, 2) and then at most one write, the one the
+// conversion rule gives for the values read.
 //
 // Input: steps of one action byte and the action's arguments; an input that
 // runs out reads as zeros. A long run: bash tools/fuzz.sh SECONDS.
@@ -56,17 +65,36 @@
 #include "LoadedPlugin.h"
 #include "ModuleDescription.h"
 #include "PinDescription.h"
+#include "RegisteredPlugin.h"
 
 namespace {
 
 // The plug-ins of the fuzz build, given by the build.
 constexpr const char* kPluginDirectory = QK_FUZZ_PLUGIN_DIR;
-constexpr std::array<const char*, 2> kLibraries{"Tarvolane", "Morvessa"};
 // Instances of one side of one library alive at once, at most.
 constexpr std::size_t kMaxInstances = 8;
-// Requests that one call on an instance may make (the open makes 2, a
-// notice at most 4); more is a fault in itself.
-constexpr std::size_t kMaxRequests = 8;
+// Requests that one call on an instance may make (a converter's open makes
+// 2, its notice at most 4); more is a fault in itself.
+constexpr std::size_t kMaxRequests = 64;
+// The host opcodes of each side (the host callback contract).
+constexpr std::array<std::int32_t, 10> kDspHostOpcodes{0, 1, 3, 4, 7, 8, 10, 14, 19, 22};
+constexpr std::array<std::int32_t, 9> kGuiHostOpcodes{6, 7, 8, 14, 15, 17, 18, 19, 20};
+// The GUI host opcodes whose index names a pin.
+constexpr std::array<std::int32_t, 5> kGuiPinOpcodes{6, 7, 14, 15, 17};
+// What the host answers a text read with (GUI host opcode 7).
+constexpr char kHostText[] = "text the host holds";
+
+template <std::size_t N>
+bool isOneOf(std::int32_t opcode, const std::array<std::int32_t, N>& opcodes) {
+    return std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end();
+}
+
+// A registered plug-in as the fuzzer holds it, open for the whole run.
+struct Library {
+    std::unique_ptr<LoadedPlugin> plugin;
+    std::int32_t pins = 0;        // the pins its module describes
+    bool onOffConverter = false;  // its conversion rule is checked too
+};
 constexpr std::uint8_t kPattern = 0xA5;
 // How deep the host may report writes back as nested notices, at most.
 constexpr int kMaxEchoDepth = 3;
@@ -114,8 +142,9 @@ struct Instance {
     Side side;
     std::size_t library;
     bool silent = false;  // made without a callback: it can send nothing
+    bool strict = false;  // an ON/OFF converter: its conversion is checked too
     void* record = nullptr;
-    std::array<std::int32_t, 3> pins{};  // GUI: the host's values of pins 0 to 2
+    std::vector<std::int32_t> pins{};  // GUI: the host's values of the module's pins
 };
 
 // One request, as received, with what the host wrote for a read.
@@ -168,8 +197,8 @@ Session* activeSession = nullptr;  // the session whose host answers requests no
 
 class Session {
 public:
-    Session(std::array<LoadedPlugin*, 2> plugins, const std::uint8_t* data, std::size_t size)
-        : plugins_(plugins), script_(data, size) {
+    Session(const std::vector<Library>& libraries, const std::uint8_t* data, std::size_t size)
+        : libraries_(libraries), script_(data, size), routineInfo_(libraries.size(), 0) {
         // Deep enough for every nesting of notices: a request never sees its
         // call move.
         calls_.reserve(2 * kMaxEchoDepth);
@@ -200,12 +229,15 @@ private:
     void closeOne();
     void closeEverything();
 
-    // Bit 0 picks the library; bit 1 means "no callback" to a creation and
-    // "no record" to a description.
+    // Bit 1 means "no callback" to a creation and "no record" to a
+    // description; the other bits pick the library (bit 0 alone does when
+    // there are two).
     std::pair<std::size_t, bool> libraryAndFlag() {
         const std::uint8_t choice = script_.byte();
-        return {choice & 1u, (choice & 2u) != 0};
+        const std::size_t pick = ((choice >> 2u) << 1u) | (choice & 1u);
+        return {pick % libraries_.size(), (choice & 2u) != 0};
     }
+    const LoadedPlugin& plugin(std::size_t library) const { return *libraries_[library].plugin; }
     Instance* pick(std::optional<Side> side);
     void adopt(std::unique_ptr<Instance> instance, void* record);
     void forget(Instance* instance);
@@ -216,7 +248,7 @@ private:
     void checkNotice(const Call& call, std::int32_t changed) const;
     ResultWord close(Instance& instance);
 
-    std::array<LoadedPlugin*, 2> plugins_;
+    const std::vector<Library>& libraries_;
     Script script_;
     std::vector<std::unique_ptr<Instance>> instances_;
     std::vector<Call> calls_;  // the calls running now, innermost last
@@ -226,7 +258,7 @@ private:
     bool nestInReads_ = false;  // the host may send a notice from inside a read
     bool nestInDsp_ = false;    // the host may call a DSP instance from inside its request
     int echoing_ = 0;           // how deep in nested calls the host is now
-    std::array<ResultWord, 2> routineInfo_{};  // each library's answer to DSP opcode 13
+    std::vector<ResultWord> routineInfo_;  // each library's answer to DSP opcode 13
 };
 
 void Session::step() {
@@ -313,10 +345,13 @@ std::size_t countOf(const std::vector<std::unique_ptr<Instance>>& instances, Sid
 
 void Session::create(Side side, std::size_t library, bool silent) {
     if (countOf(instances_, side, library) >= kMaxInstances) return;
-    auto instance = std::make_unique<Instance>(Instance{side, library, silent});
+    const Library& made = libraries_[library];
+    auto instance =
+        std::make_unique<Instance>(Instance{side, library, silent, made.onOffConverter});
+    instance->pins.assign(static_cast<std::size_t>(made.pins), 0);
     const auto hostValue = reinterpret_cast<HostValue>(instance.get());
-    void* record = plugins_[library]->makeModule(0, side == Side::Dsp ? 1 : 2,
-                                                 silent ? nullptr : testHostCallback(), hostValue);
+    void* record = plugin(library).makeModule(0, side == Side::Dsp ? 1 : 2,
+                                              silent ? nullptr : testHostCallback(), hostValue);
     adopt(std::move(instance), record);
 }
 
@@ -330,7 +365,7 @@ void Session::makeAnything() {
         return;
     }
     // An arbitrary host value: the layer never reads it, and nothing is made.
-    check(plugins_[which]->makeModule(index, code, testHostCallback(), script_.word()) == nullptr,
+    check(plugin(which).makeModule(index, code, testHostCallback(), script_.word()) == nullptr,
           "makeModule answers null for anything but index 0 and codes 1 and 2");
 }
 
@@ -338,14 +373,14 @@ void Session::describe() {
     const auto [which, noRecord] = libraryAndFlag();
     const std::int32_t index = script_.number();
     if (noRecord) {
-        check(plugins_[which]->getModuleProperties(index, nullptr) == 0,
+        check(plugin(which).getModuleProperties(index, nullptr) == 0,
               "without a record to fill, no module");
         return;
     }
     std::array<std::uint8_t, 64> bytes;
     bytes.fill(kPattern);
     auto* description = reinterpret_cast<ModuleDescription*>(bytes.data());
-    const std::int32_t answer = plugins_[which]->getModuleProperties(index, description);
+    const std::int32_t answer = plugin(which).getModuleProperties(index, description);
     check(answer == (index == 0 ? 1 : 0), "getModuleProperties answers 1 for index 0 only");
     check(description->interfaceVersion == 2230, "the version is written for every index");
     const std::size_t versionAt = offsetof(ModuleDescription, interfaceVersion);
@@ -376,6 +411,9 @@ Call Session::end() {
 }
 
 void checkRequestsAreDspOpen(const Call& call) {
+    check(call.count >= 1 && call.requests[0].opcode == 14 && call.requests[0].index == 0,
+          "the DSP open asks for the pin count first");
+    if (!call.target->strict) return;
     check(call.count == 2, "the DSP open sends exactly two requests");
     const std::array<std::int32_t, 2> opcodes{14, 10};
     for (std::size_t i = 0; i < 2; ++i) {
@@ -414,6 +452,8 @@ void Session::sendDsp(Instance& instance, std::int32_t opcode) {
     if (code == 1) {
         check(answer == 1 && call.count == 0, "DSP close answers 1 and sends nothing");
         forget(&instance);
+    } else if (code > 13) {
+        check(answer == 0 && call.count == 0, "DSP opcodes above 13 answer 0 and send nothing");
     } else if (code == 0) {
         check(answer == 0, "DSP open answers 0");
         if (instance.silent) {
@@ -422,20 +462,21 @@ void Session::sendDsp(Instance& instance, std::int32_t opcode) {
             checkRequestsAreDspOpen(call);
         }
     } else if (code == 6) {
-        const bool described = pointer != nullptr && index >= 0 && index <= 2;
-        check(answer == (described ? 1 : 0), "DSP opcode 6 answers 1 for pins 0 to 2");
-        check(call.count == 0, "describing a pin sends nothing");
+        const bool described =
+            pointer != nullptr && index >= 0 && index < libraries_[instance.library].pins;
+        check(answer == (described ? 1 : 0), "DSP opcode 6 answers 1 for the module's pins");
+        check(!instance.strict || call.count == 0, "describing a pin sends nothing");
         if (!described) {
             check(std::all_of(description.begin(), description.end(),
                               [](std::uint8_t b) { return b == kPattern; }),
                   "an unknown pin leaves the host's record as it was");
         } else {
             const auto* pin = reinterpret_cast<const PinDescription*>(description.data());
-            check(pin->name != nullptr && pin->flags == 1024,
-                  "a pin description names a GUI-side pin");
+            check(pin->name != nullptr, "a pin description names the pin");
+            check(!instance.strict || pin->flags == 1024, "a converter's pins are GUI-side pins");
         }
     } else if (code == 13) {
-        check(call.count == 0, "DSP opcode 13 sends nothing");
+        check(!instance.strict || call.count == 0, "DSP opcode 13 sends nothing");
         const auto* info = reinterpret_cast<const RoutineRefInfo*>(answer);
         check(info != nullptr && info->one == 1 && info->refSize == sizeof(RoutineRef) &&
                   info->routine != nullptr && info->zero == 0,
@@ -444,7 +485,8 @@ void Session::sendDsp(Instance& instance, std::int32_t opcode) {
         check(known == 0 || known == answer, "one routine record per library");
         known = answer;
     } else {
-        check(answer == 0 && call.count == 0, "every other DSP opcode answers 0 and sends nothing");
+        check(answer == 0, "every other DSP opcode answers 0");
+        check(!instance.strict || call.count == 0, "a converter sends nothing for them");
     }
 }
 
@@ -466,7 +508,8 @@ void Session::dspEvent() {
     if (event.type == 21) event.extra = 0;
     begin(instance);
     callDspEvent(record, (choice & 0x3F) == 0x3F ? nullptr : &event);
-    check(end().count == 0, "events send nothing");
+    const Call call = end();
+    check(!instance->strict || call.count == 0, "events send nothing");
 }
 
 void Session::dspProcess() {
@@ -474,7 +517,8 @@ void Session::dspProcess() {
     if (instance == nullptr) return;
     begin(instance);
     callDspProcess(static_cast<DspInstanceRecord*>(instance->record));
-    check(end().count == 0, "the process routine sends nothing");
+    const Call call = end();
+    check(!instance->strict || call.count == 0, "the process routine sends nothing");
 }
 
 void Session::checkNotice(const Call& call, std::int32_t changed) const {
@@ -482,6 +526,7 @@ void Session::checkNotice(const Call& call, std::int32_t changed) const {
         check(call.count == 0, "without a callback a notice sends nothing");
         return;
     }
+    if (!call.target->strict) return;
     check(call.count >= 3, "a notice reads three pins");
     const std::array<std::int32_t, 3> order{1, 0, 2};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -534,21 +579,28 @@ void Session::guiDispatch(bool noticeOnly) {
     const ResultWord answer = callGuiDispatcher(static_cast<GuiInstanceRecord*>(instance->record),
                                                 opcode, index, value, pointer, floatValue);
     const Call call = end();
-    check(call.count == 0, "GUI opcodes other than the notice send nothing");
     if (code == 1) {
-        check(answer == 1, "GUI close answers 1");
+        check(answer == 1 && call.count == 0, "GUI close answers 1 and sends nothing");
         forget(instance);
+    } else if (code > 12) {
+        check(answer == 0 && call.count == 0, "GUI opcodes above 12 answer 0 and send nothing");
+    } else if (code == 10) {
+        check(answer == 0 || answer == 1, "GUI opcode 10 answers a boolean");
+        check(!instance->strict || (answer == 0 && call.count == 0),
+              "a converter answers 0 and sends nothing");
     } else {
-        check(answer == 0,
-              "every other GUI opcode answers 0 (opcode 10 is not answered true here)");
+        check(answer == 0, "every other GUI opcode answers 0");
+        check(!instance->strict || call.count == 0,
+              "a converter sends nothing for GUI opcodes other than the notice");
     }
 }
 
 void Session::setPin() {
     Instance* instance = pick(Side::Gui);
     if (instance == nullptr) return;
-    const std::uint8_t pin = script_.byte() % 3;
-    instance->pins[pin] = script_.number();
+    const std::uint8_t pin = script_.byte();
+    if (instance->pins.empty()) return;
+    instance->pins[pin % instance->pins.size()] = script_.number();
 }
 
 void Session::configure() {
@@ -603,12 +655,26 @@ ResultWord Session::answer(void* record, std::int32_t opcode, std::int32_t index
         Request{record, opcode, index, value, pointer, std::bit_cast<std::uint32_t>(floatValue), 0};
 
     if (instance.side == Side::Dsp) {
-        check(opcode == 14 || opcode == 10, "the DSP side sends only 14 and 10");
+        check(isOneOf(opcode, kDspHostOpcodes), "a DSP request is a DSP host opcode");
+        check(!instance.strict || opcode == 14 || opcode == 10,
+              "a converter's DSP side sends only 14 and 10");
         if (nestInDsp_) callBackInto(instance);
-        return opcode == 14 ? pinCount_ : script_.integer();
+        if (opcode == 14) return pinCount_;
+        // Positions: the same for the block and every pin, so that a pin
+        // reads its buffer's first element.
+        if (opcode == 3 || opcode == 8) return 0;
+        return script_.integer();
     }
-    check(opcode == 14 || opcode == 15, "the GUI side sends only 14 and 15");
-    check(index >= 0 && index <= 2, "the GUI side reads and writes only its three pins");
+    check(isOneOf(opcode, kGuiHostOpcodes), "a GUI request is a GUI host opcode");
+    check(!instance.strict || opcode == 14 || opcode == 15,
+          "a converter's GUI side sends only 14 and 15");
+    if (isOneOf(opcode, kGuiPinOpcodes)) {
+        check(index >= 0 && static_cast<std::size_t>(index) < instance.pins.size(),
+              "the GUI side reads and writes only the module's pins");
+    }
+    if (opcode == 7) return reinterpret_cast<ResultWord>(kHostText);
+    if (opcode == 17) return 0;  // no wide text: an empty one
+    if (opcode != 14 && opcode != 15) return script_.integer();
     const auto pin = static_cast<std::size_t>(index);
     if (opcode == 14) {
         // The host may deliver another notice before it answers the read.
@@ -644,7 +710,7 @@ void Session::callBackInto(Instance& instance) {
     --echoing_;
 }
 
-std::array<std::unique_ptr<LoadedPlugin>, 2> loadedPlugins;
+std::vector<Library> libraries;
 
 }  // namespace
 
@@ -658,12 +724,20 @@ ResultWord QK_CDECL deliverHostRequest(void* record, std::int32_t opcode, std::i
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Opened once and kept open: the instances of every run come from them.
-    for (std::size_t i = 0; i < kLibraries.size(); ++i) {
-        loadedPlugins[i] = std::make_unique<LoadedPlugin>(std::string(kPluginDirectory) + "/" +
-                                                          kLibraries[i] + ".so");
-        if (!loadedPlugins[i]->loaded()) {
-            std::fprintf(stderr, "cannot load %s: %s\n", kLibraries[i],
-                         loadedPlugins[i]->error().c_str());
+    for (const RegisteredPlugin& registered : registeredPlugins()) {
+        const std::string name(registered.name);
+        Library& library = libraries.emplace_back();
+        library.plugin =
+            std::make_unique<LoadedPlugin>(std::string(kPluginDirectory) + "/" + name + ".so");
+        library.onOffConverter = registered.has("onoff-converter");
+        if (!library.plugin->loaded()) {
+            std::fprintf(stderr, "cannot load %s: %s\n", name.c_str(),
+                         library.plugin->error().c_str());
+            std::abort();
+        }
+        library.pins = library.plugin->pinCount();
+        if (library.pins < 1) {
+            std::fprintf(stderr, "%s describes no pin\n", name.c_str());
             std::abort();
         }
     }
@@ -671,7 +745,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Session session({loadedPlugins[0].get(), loadedPlugins[1].get()}, data, size);
+    Session session(libraries, data, size);
     session.run();
     return 0;
 }

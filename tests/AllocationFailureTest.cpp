@@ -1,8 +1,8 @@
-// Running out of memory at every allocation the layer makes. The plug-ins
-// are driven through their exports and records: makeModule answers null
-// and leaks nothing, the DSP open completes without its pins, and no
-// exception leaves an export. The text reads (linked in here, as module code
-// uses them) raise std::bad_alloc to their caller and leave nothing behind.
+// Running out of memory at every allocation the layer makes. Every
+// registered plug-in is driven through its exports and records: makeModule
+// answers null and leaks nothing, the DSP open completes without its pins,
+// and no exception leaves an export or a record's entry. The text reads (linked in here, as module
+// code uses them) raise std::bad_alloc to their caller and leave nothing behind.
 //
 // Each attempt arms its FailingAllocation around the code under test alone
 // and checks afterwards, so that no allocation of the test's own can fail.
@@ -22,6 +22,7 @@
 #include "ModuleDescription.h"
 #include "PinDescription.h"
 #include "RecordingHost.h"
+#include "RegisteredPlugin.h"
 #include "SEGUI_base.h"
 
 namespace {
@@ -46,12 +47,14 @@ struct Outcome {
     bool escaped = false;           // an exception left the call
 };
 
-class PluginAllocationTest : public ::testing::TestWithParam<const char*> {
+class PluginAllocationTest : public ::testing::TestWithParam<RegisteredPlugin> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(plugin.loaded()) << plugin.error();
-        host.reserveCalls(64);
-        for (std::int32_t pin = 0; pin < 3; ++pin) host.setPin(pin, 0);
+        pins = plugin.pinCount();
+        ASSERT_GE(pins, 1) << "the module describes no pin";
+        host.reserveCalls(256);
+        for (std::int32_t pin = 0; pin < pins; ++pin) host.setPin(pin, 0);
     }
 
     void* make(std::int32_t index, std::int32_t type) {
@@ -78,8 +81,9 @@ protected:
         return outcome;
     }
 
-    LoadedPlugin plugin{pluginPath(GetParam())};
+    LoadedPlugin plugin{pluginPath(std::string(GetParam().name))};
     RecordingHost host;
+    std::int32_t pins = 0;
 };
 
 TEST_P(PluginAllocationTest, MakeModuleAnswersNullForEachAllocationThatFails) {
@@ -115,9 +119,27 @@ TEST_P(PluginAllocationTest, NoModuleAllocatesNothing) {
     }
 }
 
+// The opcodes a DSP open sends, leaving out those that ask for a bound pin's
+// initial value: without memory for its pins the open binds none.
+std::vector<std::int32_t> openRequestsBesidesPinValues(const RecordingHost& host) {
+    std::vector<std::int32_t> opcodes = host.opcodes();
+    std::erase(opcodes, 7);
+    return opcodes;
+}
+
 TEST_P(PluginAllocationTest, DspOpenWithoutMemoryForItsPinsStillCompletes) {
-    for (const std::int32_t pinCount : {3, 200}) {
+    for (const std::int32_t pinCount : {pins, 200}) {
         host.setPinCount(pinCount);
+        // The open with all the memory it asks for, for comparison.
+        auto* reference = static_cast<DspInstanceRecord*>(make(0, 1));
+        ASSERT_NE(reference, nullptr);
+        host.clearCalls();
+        ASSERT_EQ(callDspDispatcher(reference, 0, 0, 0, nullptr, 0.0f), 0);
+        const std::vector<std::int32_t> fullOpen = openRequestsBesidesPinValues(host);
+        ASSERT_FALSE(fullOpen.empty());
+        EXPECT_EQ(fullOpen.front(), 14) << "the open asks for the pin count first";
+        EXPECT_EQ(callDspDispatcher(reference, 1, 0, 0, nullptr, 0.0f), 1);
+
         const std::size_t failures = failEachAllocationInTurn([&](std::size_t k) {
             auto* record = static_cast<DspInstanceRecord*>(make(0, 1));
             if (record == nullptr) return false;
@@ -127,8 +149,7 @@ TEST_P(PluginAllocationTest, DspOpenWithoutMemoryForItsPinsStillCompletes) {
                 k, [&] { opened = callDspDispatcher(record, 0, 0, 0, nullptr, 0.0f); });
             EXPECT_FALSE(outcome.escaped);
             EXPECT_EQ(opened, 0);
-            EXPECT_EQ(host.opcodes(), (std::vector<std::int32_t>{14, 10}))
-                << "the open runs to its end";
+            EXPECT_EQ(openRequestsBesidesPinValues(host), fullOpen) << "the open runs to its end";
             // Pin-status events for the pins the host reported find none.
             for (std::uint32_t pin = 0; pin < 4; ++pin) {
                 DspEvent event{0, 0, 2, 0, pin, 0};
@@ -137,12 +158,12 @@ TEST_P(PluginAllocationTest, DspOpenWithoutMemoryForItsPinsStillCompletes) {
             EXPECT_EQ(callDspDispatcher(record, 1, 0, 0, nullptr, 0.0f), 1);
             return outcome.allocationFailed;
         });
-        EXPECT_EQ(failures, 1u) << "the open allocates its pin array, nothing else";
+        EXPECT_GE(failures, 1u) << "the open allocates its pin array";
     }
 }
 
-TEST_P(PluginAllocationTest, DescriptionsNoticesAndClosesAllocateNothing) {
-    host.setPinCount(3);
+TEST_P(PluginAllocationTest, DescriptionsAndClosesAllocateNothing) {
+    host.setPinCount(pins);
     auto* dsp = static_cast<DspInstanceRecord*>(make(0, 1));
     auto* gui = static_cast<GuiInstanceRecord*>(make(0, 2));
     ASSERT_NE(dsp, nullptr);
@@ -153,24 +174,62 @@ TEST_P(PluginAllocationTest, DescriptionsNoticesAndClosesAllocateNothing) {
     ModuleDescription description{};
     PinDescription pin{};
     std::vector<ResultWord> answers;
-    answers.reserve(16);
+    answers.reserve(8);
     const Outcome outcome = withFailingAllocation(1, [&] {
         answers.push_back(plugin.getModuleProperties(0, &description));
-        answers.push_back(callDspDispatcher(dsp, 6, 0, 0, &pin, 0.0f));
+        answers.push_back(callDspDispatcher(dsp, 6, pins - 1, 0, &pin, 0.0f));
+        answers.push_back(callDspDispatcher(dsp, 6, pins, 0, &pin, 0.0f));
         answers.push_back(callDspDispatcher(dsp, 13, 0, 0, nullptr, 0.0f) != 0);
-        for (std::int32_t index : {0, 1, 2, 3})
-            answers.push_back(callGuiDispatcher(gui, 7, index, 0, nullptr, 0.0f));
         answers.push_back(callDspDispatcher(dsp, 1, 0, 0, nullptr, 0.0f));
         answers.push_back(callGuiDispatcher(gui, 1, 0, 0, nullptr, 0.0f));
     });
     EXPECT_FALSE(outcome.escaped);
     EXPECT_FALSE(outcome.allocationFailed);
-    EXPECT_EQ(answers, (std::vector<ResultWord>{1, 1, 1, 0, 0, 0, 0, 1, 1}));
-    EXPECT_EQ(host.calls().size(), 4u * 3u + 3u) << "three reads a notice, a write for pins 0 to 2";
+    EXPECT_EQ(answers, (std::vector<ResultWord>{1, 1, 0, 1, 1, 1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, PluginAllocationTest, ::testing::Values("Tarvolane", "Morvessa"),
-                         [](const auto& param) { return std::string(param.param); });
+// The ON/OFF converters read and write integers only: their notices
+// allocate nothing at all.
+TEST_P(PluginAllocationTest, ConverterNoticesAllocateNothing) {
+    if (!GetParam().has("onoff-converter")) GTEST_SKIP() << "not an ON/OFF converter";
+    auto* gui = static_cast<GuiInstanceRecord*>(make(0, 2));
+    ASSERT_NE(gui, nullptr);
+    std::vector<ResultWord> answers;
+    answers.reserve(8);
+    const Outcome outcome = withFailingAllocation(1, [&] {
+        for (std::int32_t index : {0, 1, 2, 3})
+            answers.push_back(callGuiDispatcher(gui, 7, index, 0, nullptr, 0.0f));
+    });
+    EXPECT_FALSE(outcome.escaped);
+    EXPECT_FALSE(outcome.allocationFailed);
+    EXPECT_EQ(answers, (std::vector<ResultWord>{0, 0, 0, 0}));
+    EXPECT_EQ(host.calls().size(), 4u * 3u + 3u) << "three reads a notice, a write for pins 0 to 2";
+    EXPECT_EQ(callGuiDispatcher(gui, 1, 0, 0, nullptr, 0.0f), 1);
+}
+
+// A notice may allocate (a module that reads its list texts does), but when
+// an allocation fails no exception reaches the host, the notice answers 0 and
+// nothing is left behind; the instance goes on answering.
+TEST_P(PluginAllocationTest, NoticesWithAnAllocationFailingLetNothingOut) {
+    auto* gui = static_cast<GuiInstanceRecord*>(make(0, 2));
+    ASSERT_NE(gui, nullptr);
+    for (std::int32_t changed = 0; changed <= pins; ++changed) {
+        for (std::int32_t pin = 0; pin < pins; ++pin) host.setPin(pin, (pin + changed) & 1);
+        failEachAllocationInTurn([&](std::size_t k) {
+            host.clearCalls();
+            ResultWord answer = -1;
+            const Outcome outcome = withFailingAllocation(
+                k, [&] { answer = callGuiDispatcher(gui, 7, changed, 0, nullptr, 0.0f); });
+            EXPECT_FALSE(outcome.escaped) << "notice of pin " << changed;
+            EXPECT_EQ(answer, 0) << "notice of pin " << changed;
+            return outcome.allocationFailed;
+        });
+    }
+    EXPECT_EQ(callGuiDispatcher(gui, 1, 0, 0, nullptr, 0.0f), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, PluginAllocationTest, ::testing::ValuesIn(registeredPlugins()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Texts long enough to live outside any string's own small buffer.
 const std::string kLongText = "a pin text long enough to need memory of its own";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything: installs what is missing, then configures and builds the
-# three presets (native, linux-i386, win32), and shows both plug-ins at work
+# three presets (native, linux-i386, win32), and shows every plug-in at work
 # in modhost (tools/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Shows both plug-ins at work in our own host, modhost (native build): each
-# one's description, then a short run where "Mode" ON turns "Out" on,
-# "Invert" flips it, and a change of "Out" is carried back to "Mode".
+# Shows every plug-in of the build at work in our own host, modhost (native
+# build): each one's description, then its script run step by step (for the
+# converters: "Mode" ON turns "Out" on, "Invert" flips it, and a change of
+# "Out" is carried back to "Mode"). The plug-ins are the build's registry,
+# shipped ones first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-modhost=build/native/bin/modhost
-plugins=build/native/plugins
+build=build/native
+modhost=$build/bin/modhost
+registry=$build/plugin-registry.txt
+if [[ ! -f $registry ]]; then
+  echo "demo: $registry is missing: build the native preset first (bash tools/build.sh)" >&2
+  exit 2
+fi
 
 show() {
   echo "\$ modhost $*"
@@ -13,7 +20,18 @@ show() {
   echo
 }
 
-show describe "$plugins/Tarvolane.so"
-show run "$plugins/Tarvolane.so" --set Mode=ON --set Invert=1 --set Out=1
-show describe "$plugins/Morvessa.so"
-show run "$plugins/Morvessa.so" --set Mode=1 --set Invert=1 --set Out=ON
+demo() {
+  local name=$1 script=$2
+  show describe "$build/plugins/$name.so"
+  if [[ $script != - ]]; then
+    show run "$build/plugins/$name.so" --script "${script#"$PWD/"}"
+  fi
+}
+
+for kind in shipped unshipped; do
+  while read -r name shipped script; do
+    if [[ $shipped == "$kind" ]]; then
+      demo "$name" "$script"
+    fi
+  done <"$registry"
+done

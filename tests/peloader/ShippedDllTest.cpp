@@ -1,4 +1,4 @@
-// The shipped DLLs under the loader: every import bound to a shim (none to
+// Every registered plug-in's DLL under the loader: every import bound to a shim (none to
 // an aborting stub), both exports found by name and by ordinal, and host
 // sessions through the exports that leave nothing on the heap.
 #include <gmock/gmock.h>
@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "DspEvent.h"
 #include "DspInstanceRecord.h"
@@ -24,13 +26,14 @@
 #include "PeModule.h"
 #include "PinDescription.h"
 #include "PluginExports.h"
+#include "RegisteredPlugin.h"
 #include "Shim.h"
 
 namespace {
 
 using ::testing::IsEmpty;
 
-constexpr const char* kShippedDllDir = QK_WIN32_PLUGIN_DIR;
+constexpr const char* kPluginDllDir = QK_WIN32_PLUGIN_DIR;
 constexpr std::int32_t kPinCount = 3;
 
 // The GUI pins' values as the session's host holds them, and the last
@@ -153,14 +156,15 @@ void runSession(const pe::PeModule& module) {
     sendGui(gui, GuiOpcode::Close);
 }
 
-std::string shippedDllPath(const char* name) {
-    return std::string(kShippedDllDir) + "/" + name + ".dll";
+std::string pluginDllPath(std::string_view name) {
+    return std::string(kPluginDllDir) + "/" + std::string(name) + ".dll";
 }
 
-class ShippedDll : public ::testing::TestWithParam<const char*> {
+// Every registered plug-in's DLL, loaded.
+class PluginDll : public ::testing::TestWithParam<RegisteredPlugin> {
 protected:
     void SetUp() override {
-        const std::string path = shippedDllPath(GetParam());
+        const std::string path = pluginDllPath(GetParam().name);
         if (!std::filesystem::exists(path)) {
             FAIL() << path << " is missing: build the win32 preset first "
                    << "(cmake --preset win32 && cmake --build --preset win32)";
@@ -180,17 +184,23 @@ protected:
     std::unique_ptr<pe::PeModule> module_;
 };
 
-TEST_P(ShippedDll, BindsEveryImportToAShim) {
+TEST_P(PluginDll, BindsEveryImportToAShim) {
     EXPECT_THAT(module_->unboundImports(), IsEmpty());
     EXPECT_FALSE(module_->tables().imports.empty());
 }
 
-TEST_P(ShippedDll, FindsBothExportsByNameAndByOrdinal) {
+TEST_P(PluginDll, FindsBothExportsByNameAndByOrdinal) {
     EXPECT_NE(module_->findExport(kGetModulePropertiesName), nullptr);
     EXPECT_EQ(module_->findExport(kGetModulePropertiesName), module_->findExport(1u));
     EXPECT_NE(module_->findExport(kMakeModuleName), nullptr);
     EXPECT_EQ(module_->findExport(kMakeModuleName), module_->findExport(2u));
 }
+
+// The shipped DLLs, built without the exception runtime, also reload without
+// keeping anything and meet allocation failures with their defined answers.
+// (A plug-in with the full runtime keeps the runtime's emergency exception
+// pool on the heap for each load: the reason the shipped ones leave it out.)
+class ShippedDll : public PluginDll {};
 
 // Across loads: a host that loads and unloads a plug-in again and again
 // (while scanning, or opening projects) must get back every byte and every
@@ -199,7 +209,7 @@ TEST_P(ShippedDll, FindsBothExportsByNameAndByOrdinal) {
 // (whose blocks count as in use); after them every cycle leaves the heap's
 // bytes in use, and the lowest free slot, exactly as they were.
 TEST_P(ShippedDll, ReloadingLeavesNothingOnTheHeapOrInTheSlots) {
-    const std::string path = shippedDllPath(GetParam());
+    const std::string path = pluginDllPath(GetParam().name);
     const auto loadRunUnload = [&] { runSession(*pe::PeModule::load(path)); };
     constexpr int kWarmUpCycles = 10;
     for (int cycle = 0; cycle < kWarmUpCycles; ++cycle) loadRunUnload();
@@ -278,7 +288,7 @@ TEST_P(ShippedDll, AllocationFailuresGetTheirDefinedAnswers) {
 // heap's bytes in use count them. (Blocks freed into the allocator's
 // per-thread cache still count as in use, so a balanced session leaves the
 // figure exactly as it was, and a leak shows once the cache runs dry.)
-TEST_P(ShippedDll, SessionsThroughTheExportsLeaveNothingOnTheHeap) {
+TEST_P(PluginDll, SessionsThroughTheExportsLeaveNothingOnTheHeap) {
     runSession(*module_);
     const std::size_t before = heapInUse();
     for (int round = 0; round < 100; ++round) {
@@ -297,7 +307,17 @@ TEST_P(ShippedDll, SessionsThroughTheExportsLeaveNothingOnTheHeap) {
     for (DspInstanceRecord* record : kept) sendDsp(record, DspOpcode::Close);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedDll, ::testing::Values("Tarvolane", "Morvessa"),
-                         [](const auto& param) { return std::string(param.param); });
+std::vector<RegisteredPlugin> shippedPlugins() {
+    std::vector<RegisteredPlugin> shipped;
+    for (const RegisteredPlugin& plugin : registeredPlugins()) {
+        if (plugin.shipped) shipped.push_back(plugin);
+    }
+    return shipped;
+}
+
+const auto pluginName = [](const auto& param) { return std::string(param.param.name); };
+INSTANTIATE_TEST_SUITE_P(Registered, PluginDll, ::testing::ValuesIn(registeredPlugins()),
+                         pluginName);
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedDll, ::testing::ValuesIn(shippedPlugins()), pluginName);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "InterfaceCalls.h"
+#include "PinDescription.h"
 
 LoadedPlugin::LoadedPlugin(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -26,6 +27,18 @@ std::int32_t LoadedPlugin::getModuleProperties(std::int32_t index,
 void* LoadedPlugin::makeModule(std::int32_t index, std::int32_t instanceType, HostCallback callback,
                                HostValue hostValue) const {
     return callMakeModule(makeModule_, index, instanceType, callback, hostValue);
+}
+
+std::int32_t LoadedPlugin::pinCount() const {
+    auto* dsp = static_cast<DspInstanceRecord*>(makeModule(0, 1, nullptr, 0));
+    if (dsp == nullptr) return -1;
+    std::int32_t count = 0;
+    PinDescription description{};
+    while (count < kMaxPins && callDspDispatcher(dsp, 6, count, 0, &description, 0.0f) == 1) {
+        ++count;
+    }
+    callDspDispatcher(dsp, 1, 0, 0, nullptr, 0.0f);
+    return count;
 }
 
 LoadedPlugin::~LoadedPlugin() {

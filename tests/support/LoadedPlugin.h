@@ -22,6 +22,13 @@ public:
     void* makeModule(std::int32_t index, std::int32_t instanceType, HostCallback callback,
                      HostValue hostValue) const;
 
+    // How many pins the module has: the pins its DSP side describes with DSP
+    // opcode 6, from 0 up to the first it answers 0 for (at most kMaxPins).
+    // Asked of a DSP instance made without a callback, and closed again;
+    // -1 when makeModule gives none.
+    static constexpr std::int32_t kMaxPins = 256;
+    std::int32_t pinCount() const;
+
 private:
     GetModulePropertiesFunction getModuleProperties_ = nullptr;  // ordinal 1
     MakeModuleFunction makeModule_ = nullptr;                    // ordinal 2

@@ -384,9 +384,8 @@ modhost_cli_test(validate.list_json EXIT 0 ARGS validate --list --json STDOUT_JS
 modhost_cli_test(validate.folder EXIT 0 ARGS validate ${CMAKE_BINARY_DIR}/plugins --only-failed
   STDOUT_MATCHES [[
 plug-ins:
-PASSED   .*/Morvessa.so
-PASSED   .*/Tarvolane.so
-overall: PASSED
+(PASSED   .*\.so
+)+overall: PASSED
 $]]
   STDOUT_LACKS "PASSED   [a-z]")
 modhost_cli_test(validate.several EXIT 2
@@ -458,39 +457,59 @@ foreach(test validate.junit validate.stress_replays_printed_seed)
   endif()
 endforeach()
 
-# ---- the deliverables ----
-if(TARGET Tarvolane AND TARGET Morvessa)
-  foreach(deliverable Tarvolane Morvessa)
-    set(file $<TARGET_FILE:${deliverable}>)
-    modhost_cli_test(describe.${deliverable} EXIT 0 ARGS describe ${file}
-      STDOUT ${expected_dir}/${deliverable}.describe.txt)
-    modhost_cli_test(describe.${deliverable}.json EXIT 0 ARGS describe --json ${file} STDOUT_JSON
-      STDOUT ${expected_dir}/${deliverable}.describe.json)
-    modhost_cli_test(run.${deliverable} EXIT 0 ARGS run ${file} --script ${data_dir}/${deliverable}.script
-      STDOUT ${expected_dir}/${deliverable}.run.txt)
-    modhost_cli_test(validate.${deliverable} EXIT 0 ARGS validate ${file} STDOUT_MATCHES ${all_passed})
+# ---- every registered plug-in ----
+# validate on each build's file of it (its DLL too, in the 32-bit build), its
+# own script test where it has one, and describe where an expected
+# description is kept here.
+# A check may not apply to a plug-in (list-texts to one without list pins):
+# skipped is fine, nothing may fail. What is shipped passes every check.
+set(registered_passed [[result: PASSED \([0-9]+ passed, 0 warned, 0 failed, 0 crashed, [0-9]+ skipped\)
+$]])
+qk_registered_plugins(registered_plugins)
+foreach(plugin IN LISTS registered_plugins)
+  set(files "so|$<TARGET_FILE:${plugin}>")
+  if(TARGET peloader)
+    list(APPEND files "dll|${QK_WIN32_PLUGIN_DIR}/${plugin}.dll")
+  endif()
+  get_target_property(shipped ${plugin} QK_SHIPPED)
+  set(passed ${registered_passed})
+  if(shipped)
+    set(passed ${all_passed})
+  endif()
+  get_target_property(script ${plugin} QK_RUN_SCRIPT)
+  get_target_property(script_output ${plugin} QK_RUN_EXPECTED)
+  foreach(kind_and_file IN LISTS files)
+    string(REPLACE "|" ";" kind_and_file "${kind_and_file}")
+    list(GET kind_and_file 0 kind)
+    list(GET kind_and_file 1 file)
+    set(prefix "")
+    set(needs_win32 "")
+    if(kind STREQUAL "dll")
+      set(prefix dll.)
+      set(needs_win32 NEEDS_WIN32_BUILD ${file})
+    endif()
+    modhost_cli_test(${prefix}validate.${plugin} EXIT 0 ARGS validate ${file} ${needs_win32}
+      STDOUT_MATCHES ${passed})
+    if(script)
+      modhost_cli_test(${prefix}run.${plugin} EXIT 0 ARGS run ${file} --script ${script} ${needs_win32}
+        STDOUT ${script_output})
+    endif()
+    if(EXISTS ${expected_dir}/${plugin}.describe.txt)
+      modhost_cli_test(${prefix}describe.${plugin} EXIT 0 ARGS describe ${file} ${needs_win32}
+        STDOUT ${expected_dir}/${plugin}.describe.txt)
+      modhost_cli_test(${prefix}describe.${plugin}.json EXIT 0 ARGS describe --json ${file}
+        ${needs_win32} STDOUT_JSON STDOUT ${expected_dir}/${plugin}.describe.json)
+    endif()
   endforeach()
+endforeach()
+if(TARGET Morvessa)
   modhost_cli_test(input.bad_boolean_morvessa EXIT 2 ARGS run $<TARGET_FILE:Morvessa> --set Mode=ON
     STDERR_LINE [[^modhost: --set: 'ON' is not a value of Mode: give 0, 1, true or false
 $]])
 endif()
 
-# ---- the shipped DLLs through the PE loader (32-bit build) ----
-# The same expected output as the shared objects: the host sees the same module.
+# ---- the loader's refusals (32-bit build) ----
 if(TARGET peloader)
-  foreach(deliverable Tarvolane Morvessa)
-    set(dll ${QK_WIN32_PLUGIN_DIR}/${deliverable}.dll)
-    modhost_cli_test(dll.describe.${deliverable} EXIT 0 ARGS describe ${dll} NEEDS_WIN32_BUILD ${dll}
-      STDOUT ${expected_dir}/${deliverable}.describe.txt)
-    modhost_cli_test(dll.describe.${deliverable}.json EXIT 0 ARGS describe --json ${dll}
-      NEEDS_WIN32_BUILD ${dll} STDOUT_JSON STDOUT ${expected_dir}/${deliverable}.describe.json)
-    modhost_cli_test(dll.run.${deliverable} EXIT 0
-      ARGS run ${dll} --script ${data_dir}/${deliverable}.script NEEDS_WIN32_BUILD ${dll}
-      STDOUT ${expected_dir}/${deliverable}.run.txt)
-    modhost_cli_test(dll.validate.${deliverable} EXIT 0 ARGS validate ${dll} NEEDS_WIN32_BUILD ${dll}
-      STDOUT_MATCHES ${all_passed})
-  endforeach()
-
   # Files the loader refuses: one line naming the problem, exit code 2.
   set(damaged ${damaged_dll_dir})
   set(refusals

@@ -1,0 +1,30 @@
+# Test helpers shared by every folder that has GoogleTest tests (tests/,
+# tools/modhost/tests/). Included once, from the top level, when the Linux
+# builds have testing on; it brings GoogleTest in first.
+include(QkGoogleTest)
+
+# qk_add_test(NAME source... [LIBS lib...] [DEPENDS target...]): one
+# GoogleTest executable whose cases CTest runs one by one (through qemu-i386
+# on the 32-bit build). LIBS are linked privately, DEPENDS are built first
+# (plug-ins the test loads at run time, never links). Every case sees
+# QK_PLUGIN_DIR, the directory the build puts the plug-ins in, and
+# QK_TEST_ENVIRONMENT.
+function(qk_add_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  qk_set_warnings(${name})
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # The cases exist only once CTest has listed them, and a list of several
+  # variables does not pass through gtest_discover_tests' PROPERTIES: a file
+  # that CTest includes after the listing gives each case its environment
+  # (QK_TEST_ENVIRONMENT: the sanitizer options of the sanitized builds).
+  set(environment QK_PLUGIN_DIR=${CMAKE_BINARY_DIR}/plugins ${QK_TEST_ENVIRONMENT})
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${environment_file}
+       "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+endfunction()
