@@ -4,12 +4,13 @@
 // it catches the layer's errors and writes a code for each instead: -1 for a
 // list text without room for its bounds, -2 for a text that cannot be had.
 // Without exceptions those failures end the process.
+#include "ListCounter.h"
+
 #include <cstdint>
 #include <stdexcept>
 
 #include "EnumList.h"
 #include "GuiPin.h"
-#include "ListCounter.h"
 #include "ModuleDefinition.h"
 
 namespace {
@@ -50,7 +51,7 @@ void ListCounter::onGuiPinChanged(GuiPin& pin) {
 
 // No pins are described: the host's side of the test sets the texts itself.
 const ModuleDefinition& moduleDefinition() {
-    static constexpr ModuleDefinition kListCounter{"QK list counter", "QK list counter 1.0",
-                                                   "Counts the items of a list text", {}};
+    static constexpr ModuleDefinition kListCounter{
+        "QK list counter", "QK list counter 1.0", "Counts the items of a list text", {}};
     return kListCounter;
 }
