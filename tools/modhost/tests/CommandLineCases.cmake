@@ -266,6 +266,14 @@ else()
 ]*
 )*$]])
 endif()
+# The nested-pinAt trap: the checked builds (assertions on) stop the module
+# at the second pinAt, so validate reports the check as crashed.
+if(QK_SANITIZE)
+  modhost_cli_test(validate.nested_pin_at_is_caught EXIT 1
+    ARGS validate ${plugins}/nested_pin_at.so --include lifecycle
+    STDERR_MATCHES [[shared accessor was bound again before it was used]]
+    STDOUT_MATCHES "\nCRASHED  lifecycle\n")
+endif()
 modhost_cli_test(validate.crash_on_notice EXIT 1 ARGS validate ${plugins}/crash_on_notice.so
   STDERR_MATCHES ${crash_stderr}
   STDOUT_MATCHES [[

@@ -125,6 +125,10 @@ struct TestGui : SEGUI_base {
             for (volatile bool forever = true; forever;) {
             }
         }
+        if (fault == TestFault::NestedPinAt && pin.index() == kLampPin) {
+            pinAt(kLevelPin).writeInt(pinAt(kLampPin).readInt());
+            return;
+        }
         const std::int32_t level = pinAt(kLevelPin).readInt();
         const std::int32_t lamp = pinAt(kLampPin).readInt();
         if (fault == TestFault::CorruptsOnRareValue && level == INT32_MIN)

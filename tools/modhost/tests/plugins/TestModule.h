@@ -33,6 +33,9 @@ enum class TestFault {
     NumberLabels,            // Level's list text is "0,10": the labels are not the values
     WritesBooleanTwo,        // HIGH makes the module write 2 into Lamp
     WritesUnknownListValue,  // a change of Lamp writes 5 into Level, which names no item
+    // A change of Lamp copies it into Level as pinAt(Level).writeInt(pinAt(Lamp).readInt()):
+    // the inner pinAt rebinds the shared accessor, so the write goes to Lamp.
+    NestedPinAt,
 };
 
 // The fault a test plug-in is built with; each plug-in defines it.
