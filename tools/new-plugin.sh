@@ -51,17 +51,16 @@ name=$1
 ((${#name} <= 40)) || fail "'$name' is too long: at most 40 characters"
 
 folder=$(tr '[:upper:]' '[:lower:]' <<<"$name")
-lower_name=$folder
 # Names CMake keeps for targets of its own.
 for reserved in all clean help install package package_source test rebuild_cache edit_cache \
   list_install_components all_build run_tests zero_check continuous experimental nightly; do
-  [[ $lower_name != "$reserved" ]] || fail "'$name' is taken: CMake keeps the target name $reserved"
+  [[ $folder != "$reserved" ]] || fail "'$name' is taken: CMake keeps the target name $reserved"
 done
 # Folders and files of the project's root, whatever their case.
 for entry in "$root"/* "$root"/.[!.]*; do
   [[ -e $entry ]] || continue
   entry_name=$(basename "$entry")
-  if [[ $(tr '[:upper:]' '[:lower:]' <<<"$entry_name") == "$lower_name" ]]; then
+  if [[ $(tr '[:upper:]' '[:lower:]' <<<"$entry_name") == "$folder" ]]; then
     fail "'$name' is taken: the project has $entry_name at its root"
   fi
 done
@@ -74,7 +73,7 @@ taken+=$'\n'"$(cd "$root" && grep -rhoE --exclude-dir=build --exclude-dir=.git -
   sed -E 's/.*\( *//; s/$/_fuzzer/')"
 while read -r target; do
   [[ -n $target ]] || continue
-  if [[ $(tr '[:upper:]' '[:lower:]' <<<"$target") == "$lower_name" ]]; then
+  if [[ $(tr '[:upper:]' '[:lower:]' <<<"$target") == "$folder" ]]; then
     fail "'$name' is taken: the build has a target $target"
   fi
 done <<<"$taken"
