@@ -13,16 +13,21 @@ usage() {
 usage: bash tools/new-plugin.sh NAME
        bash tools/new-plugin.sh --help
 
-Creates the plug-in NAME in the folder name/ (NAME in lower case):
+Creates the plug-in NAME in a folder at the project root named NAME in
+lower case (Gate: gate/), holding:
   CMakeLists.txt    builds it (qk_add_plugin) and registers its script test
   NAME.cpp          its strings and pin table: "In" (bool input), "Out" (bool output)
-  NAMEGui.h, .cpp   its GUI side: the notice handler to fill in ("Out" follows "In")
+  NAMEGui.h, .cpp   its GUI side: the pins' indices and the notice handler to
+                    fill in (for now "Out" follows "In")
   NAME.script       steps for modhost run, one PIN=VALUE a line
   NAME.run.txt      what modhost run prints for them (the test compares)
 and adds the folder to plugins.cmake. The new plug-in then gets every check
 of the project: modhost validate on its .so and DLL, the DLL export check,
 the soak, allocation-failure and thread tests and the plug-in fuzzer. It is
-not shipped: add SHIPPED to its qk_add_plugin for that.
+not shipped: to ship it, add SHIPPED to its qk_add_plugin and name it in
+docs/README-plugins.txt (a test checks). Once it is created, the script
+prints the commands that build and test it; the README's "Writing a
+plug-in" says more.
 
 NAME: a letter, then letters and digits, single underscores between them;
 at most 40 characters; no plug-in, folder or build target of that name (in
@@ -200,5 +205,7 @@ Created ${folder}/ and registered it in plugins.cmake. Next:
   cmake --preset native && cmake --build --preset native
   build/native/bin/modhost validate build/native/plugins/${name}.so
   ctest --preset native -R '${name}$'
-  (and the same with the linux-i386 and win32 presets: its DLL is build/win32/plugins/${name}.dll)
+Its DLL, the file to give the host, after building the linux-i386 and win32
+presets the same way:
+  qemu-i386 build/linux-i386/bin/modhost validate build/win32/plugins/${name}.dll
 EOF
