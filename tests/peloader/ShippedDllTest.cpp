@@ -1,6 +1,8 @@
-// Every registered plug-in's DLL under the loader: every import bound to a shim (none to
-// an aborting stub), both exports found by name and by ordinal, and host
-// sessions through the exports that leave nothing on the heap.
+// Every registered plug-in's DLL under the loader: every import bound to a
+// shim (none to an aborting stub), both exports found by name and by
+// ordinal, and host sessions through the exports that leave nothing on the
+// heap. The shipped DLLs also reload without keeping anything and meet
+// allocation failures with their defined answers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
