@@ -6,12 +6,15 @@
 # among what they link gets a twin, <library>_no_exceptions, made once from
 # the same sources and settings with -fno-exceptions added. So the layer is
 # written once, and whatever its libraries are, a plug-in built without
-# exceptions gets all of them compiled its way.
+# exceptions gets all of them compiled its way. Empty and -NOTFOUND items, as
+# get_target_property answers for a property never set, are dropped.
 function(_qk_no_exception_variants out_var)
   set(result "")
   foreach(library IN LISTS ARGN)
-    _qk_no_exception_variant(variant ${library})
-    list(APPEND result ${variant})
+    if(library)
+      _qk_no_exception_variant(variant ${library})
+      list(APPEND result ${variant})
+    endif()
   endforeach()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
@@ -40,13 +43,7 @@ function(_qk_no_exception_variant out_var item)
   endif()
 
   get_target_property(interface_links ${item} INTERFACE_LINK_LIBRARIES)
-  set(twin_interface_links "")
-  foreach(link IN LISTS interface_links)
-    if(link)
-      _qk_no_exception_variant(mapped ${link})
-      list(APPEND twin_interface_links ${mapped})
-    endif()
-  endforeach()
+  _qk_no_exception_variants(twin_interface_links ${interface_links})
 
   if(type STREQUAL "INTERFACE_LIBRARY")
     add_library(${twin} INTERFACE)
@@ -74,13 +71,7 @@ function(_qk_no_exception_variant out_var item)
     endforeach()
     target_compile_options(${twin} PRIVATE -fno-exceptions)
     get_target_property(links ${item} LINK_LIBRARIES)
-    set(twin_links "")
-    foreach(link IN LISTS links)
-      if(link)
-        _qk_no_exception_variant(mapped ${link})
-        list(APPEND twin_links ${mapped})
-      endif()
-    endforeach()
+    _qk_no_exception_variants(twin_links ${links})
     set_property(TARGET ${twin} PROPERTY LINK_LIBRARIES ${twin_links})
   endif()
   foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS

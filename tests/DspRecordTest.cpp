@@ -12,6 +12,7 @@
 
 #include "DspProbeModule.h"
 #include "MemberRoutine.h"
+#include "RecordBytes.h"
 #include "RecordingHost.h"
 #include "SEModule_base.h"
 
@@ -41,14 +42,6 @@ TEST(DspRecord, FieldsAfterConstruction) {
     EXPECT_TRUE(host.calls().empty()) << "construction sends nothing";
 }
 
-// The record's bytes expected after construction: zero everywhere but in the
-// fields the constructor sets, at this build's offsets (pinned by the layout
-// checks of the record's header).
-template <class Field>
-void place(std::vector<std::uint8_t>& bytes, std::size_t offset, Field value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
 TEST(DspRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
     // Built over memory full of junk on every build, so that a byte the
     // constructor leaves alone shows, whatever the stack or heap held before.
@@ -57,6 +50,8 @@ TEST(DspRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
         std::memset(memory, junk, sizeof memory);
         auto* module = new (memory) SEModule_base(nullptr, 0xCAFEF00Du);
 
+        // Zero everywhere but in the fields the constructor sets, at this
+        // build's offsets (pinned by the layout checks of the record's header).
         std::vector<std::uint8_t> expected(sizeof(DspInstanceRecord), 0);
         place(expected, offsetof(DspInstanceRecord, magic), DspInstanceRecord::kMagic);
         place(expected, offsetof(DspInstanceRecord, version), DspInstanceRecord::kVersion);
@@ -65,9 +60,7 @@ TEST(DspRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
         place(expected, offsetof(DspInstanceRecord, dispatcherEntry), &dspDispatchEntry);
         place(expected, offsetof(DspInstanceRecord, processEntry), &defaultProcess);
         place(expected, offsetof(DspInstanceRecord, eventEntry), &dspEventEntry);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&module->record);
-        EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + sizeof module->record), expected)
-            << "junk " << junk;
+        EXPECT_EQ(bytesOf(&module->record, sizeof module->record), expected) << "junk " << junk;
 
         const RoutineRef routine = module->getProcessRoutine();
         EXPECT_EQ(routine.code, &defaultProcess);

@@ -7,17 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "RecordBytes.h"
 #include "RecordingHost.h"
 #include "SEGUI_base.h"
 
 namespace {
 
 #if defined(__i386__)
-std::vector<std::uint8_t> bytesOf(const void* address, std::size_t count) {
-    const auto* first = static_cast<const std::uint8_t*>(address);
-    return std::vector<std::uint8_t>(first, first + count);
-}
-
 void appendWord(std::vector<std::uint8_t>& bytes, std::uintptr_t word, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i)
         bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
@@ -49,14 +45,6 @@ TEST(GuiRecord, ExactBytesOnThe32BitBuild) {
 }
 #endif
 
-// The record's bytes expected after construction: zero everywhere but in the
-// fields the constructor sets, at this build's offsets (pinned by the layout
-// checks of the record's header).
-template <class Field>
-void place(std::vector<std::uint8_t>& bytes, std::size_t offset, Field value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
 TEST(GuiRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
     // Built over memory full of junk on every build, so that a byte the
     // constructor leaves alone shows, whatever the stack or heap held before.
@@ -65,15 +53,15 @@ TEST(GuiRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
         std::memset(memory, junk, sizeof memory);
         auto* gui = new (memory) SEGUI_base(nullptr, 0xCAFEF00Du);
 
+        // Zero everywhere but in the fields the constructor sets, at this
+        // build's offsets (pinned by the layout checks of the record's header).
         std::vector<std::uint8_t> expected(sizeof(GuiInstanceRecord), 0);
         place(expected, offsetof(GuiInstanceRecord, magic), GuiInstanceRecord::kMagic);
         place(expected, offsetof(GuiInstanceRecord, version), GuiInstanceRecord::kVersion);
         place(expected, offsetof(GuiInstanceRecord, dispatcherEntry), &guiDispatchEntry);
         place(expected, offsetof(GuiInstanceRecord, hostValue), HostValue{0xCAFEF00Du});
         place(expected, offsetof(GuiInstanceRecord, object), gui);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&gui->record);
-        EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + sizeof gui->record), expected)
-            << "junk " << junk;
+        EXPECT_EQ(bytesOf(&gui->record, sizeof gui->record), expected) << "junk " << junk;
         gui->~SEGUI_base();
     }
 }
