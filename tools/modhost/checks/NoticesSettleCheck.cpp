@@ -25,9 +25,8 @@ std::string noticeSummary(const HostSession& session, const StepOutcome& outcome
 CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settings) {
     Findings findings;
     HostSession session(plugin, settings.echo);
-    session.setPins(pinTableOf(session).pins);
-    GuiInstanceRecord* gui = session.createGui();
-    if (gui == nullptr) return {CheckStatus::Failed, {"makeModule(0, 2) answered null"}};
+    GuiInstanceRecord* gui = guiWithPinTable(session);
+    if (gui == nullptr) return {CheckStatus::Failed, {answeredNull(kGuiCode)}};
     for (const PinInfo& pin : session.pins()) {
         for (const std::int32_t word : valuesToTry(pin)) {
             const StepOutcome outcome = session.setPin(gui, pin.index, word);
