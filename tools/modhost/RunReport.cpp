@@ -11,13 +11,6 @@ namespace {
 constexpr std::size_t kMinLabelWidth = 12;
 constexpr std::size_t kNoticesShown = 8;
 
-std::string pinNameAt(const std::vector<PinInfo>& pins, std::int32_t index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < pins.size()) {
-        return pins[static_cast<std::size_t>(index)].displayName();
-    }
-    return "pin " + std::to_string(index);
-}
-
 std::string noticeRemark(const std::vector<PinInfo>& pins, const StepOutcome& outcome) {
     if (outcome.notices.empty()) return {};
     std::string names;
