@@ -428,10 +428,7 @@ void HostSession::say(const std::string& message) const {
 }
 
 std::string HostSession::pinName(std::int32_t pin) const {
-    if (pin >= 0 && static_cast<std::size_t>(pin) < pins_.size()) {
-        return pins_[static_cast<std::size_t>(pin)].displayName();
-    }
-    return "pin " + std::to_string(pin);
+    return pinNameAt(pins_, pin);
 }
 
 namespace {

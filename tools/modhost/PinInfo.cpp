@@ -54,6 +54,13 @@ std::string PinInfo::displayName() const {
     return name ? *name : "pin " + std::to_string(index);
 }
 
+std::string pinNameAt(const std::vector<PinInfo>& pins, std::int32_t index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < pins.size()) {
+        return pins[static_cast<std::size_t>(index)].displayName();
+    }
+    return "pin " + std::to_string(index);
+}
+
 std::optional<std::string> directionName(std::int32_t direction) {
     switch (static_cast<PinDirection>(direction)) {
         case PinDirection::In:

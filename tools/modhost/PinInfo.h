@@ -26,6 +26,9 @@ struct PinInfo {
     std::string displayName() const;
 };
 
+// The display name of the pin at `index`, or "pin N" for an index past the table.
+std::string pinNameAt(const std::vector<PinInfo>& pins, std::int32_t index);
+
 // Names of the codes, as describe prints them; nullopt for an unknown code.
 std::optional<std::string> directionName(std::int32_t direction);
 std::optional<std::string> datatypeName(std::int32_t datatype);

@@ -11,13 +11,6 @@ namespace {
 constexpr std::size_t kMinLabelWidth = 12;
 constexpr std::size_t kNoticesShown = 8;
 
-std::string pinNameAt(const std::vector<PinInfo>& pins, std::int32_t index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < pins.size()) {
-        return pins[static_cast<std::size_t>(index)].displayName();
-    }
-    return "pin " + std::to_string(index);
-}
-
 std::string noticeRemark(const std::vector<PinInfo>& pins, const StepOutcome& outcome) {
     if (outcome.notices.empty()) return {};
     std::string names;
@@ -141,15 +134,19 @@ private:
         json_.key("values");
         json_.beginArray();
         for (const PinInfo& pin : values_.pins()) {
-            const std::int32_t word = values_.word(pin);
             json_.beginObject();
-            json_.numberMember("index", pin.index);
-            json_.stringMember("pin", pin.displayName());
-            json_.stringMember("value", formatPinValue(pin, word));
-            json_.numberMember("word", word);
+            writePinValue(pin, values_.word(pin));
             json_.endObject();
         }
         json_.endArray();
+    }
+
+    // A pin and a value of it: its index and name, the value as a user reads it, and its word.
+    void writePinValue(const PinInfo& pin, std::int32_t word) {
+        json_.numberMember("index", pin.index);
+        json_.stringMember("pin", pin.displayName());
+        json_.stringMember("value", formatPinValue(pin, word));
+        json_.numberMember("word", word);
     }
 
     void writeNotices(const StepOutcome& outcome) {
@@ -170,11 +167,7 @@ private:
         json_.beginArray();
         for (const ModuleWrite& write : outcome.writes) {
             json_.beginObject();
-            json_.numberMember("index", write.pin);
-            const PinInfo& pin = values_.pins().at(static_cast<std::size_t>(write.pin));
-            json_.stringMember("pin", pin.displayName());
-            json_.stringMember("value", formatPinValue(pin, write.word));
-            json_.numberMember("word", write.word);
+            writePinValue(values_.pins().at(static_cast<std::size_t>(write.pin)), write.word);
             json_.key("changed");
             json_.boolean(write.changed);
             json_.endObject();

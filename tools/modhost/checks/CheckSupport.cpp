@@ -5,6 +5,10 @@ std::string call(const char* function, std::int32_t first, std::int32_t second) 
            ")";
 }
 
+std::string answeredNull(std::int32_t code) {
+    return call("makeModule", 0, code) + " answered null";
+}
+
 std::string pinLabel(const PinInfo& pin) {
     const bool named = pin.name && !pin.name->empty();
     return "pin " + std::to_string(pin.index) + (named ? " (" + *pin.name + ")" : "");
@@ -16,6 +20,11 @@ PinTable pinTableOf(HostSession& session) {
     PinTable table = readPinTable(session, dsp);
     session.close(dsp);
     return table;
+}
+
+GuiInstanceRecord* guiWithPinTable(HostSession& session) {
+    session.setPins(pinTableOf(session).pins);
+    return session.createGui();
 }
 
 std::vector<std::int32_t> valuesToTry(const PinInfo& pin) {

@@ -17,11 +17,18 @@ inline constexpr std::int32_t kGuiCode = static_cast<std::int32_t>(InstanceType:
 // "makeModule(0, 2)".
 std::string call(const char* function, std::int32_t first, std::int32_t second);
 
+// "makeModule(0, 2) answered null": what a check reports when an instance of
+// this creation code cannot be had.
+std::string answeredNull(std::int32_t code);
+
 // "pin 1 (Level)", or "pin 1" for a pin without a name or with an empty one.
 std::string pinLabel(const PinInfo& pin);
 
 // The pin table as a new DSP instance describes it; that instance is closed again.
 PinTable pinTableOf(HostSession& session);
+
+// Gives the session the pin table and creates a GUI instance; null when makeModule answers null.
+GuiInstanceRecord* guiWithPinTable(HostSession& session);
 
 // The values a check gives a pin: a list's values (at most 16), else 1 and back to 0.
 std::vector<std::int32_t> valuesToTry(const PinInfo& pin);

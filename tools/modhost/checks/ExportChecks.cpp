@@ -47,8 +47,7 @@ CheckResult checkExports(const Plugin& plugin, const CheckSettings&) {
     if (plugin.makeModule() != nullptr) {
         HostSession session(plugin);
         for (const std::int32_t code : {kDspCode, kGuiCode}) {
-            findings.expect(session.make(0, code) != nullptr,
-                            call("makeModule", 0, code) + " answered null");
+            findings.expect(session.make(0, code) != nullptr, answeredNull(code));
         }
     }
     return findings.result();

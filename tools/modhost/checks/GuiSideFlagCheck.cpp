@@ -35,9 +35,8 @@ std::string accessWords(bool read, bool written) {
 CheckResult checkGuiSideFlags(const Plugin& plugin, const CheckSettings& settings) {
     Findings findings;
     HostSession session(plugin, settings.echo);
-    session.setPins(pinTableOf(session).pins);
-    GuiInstanceRecord* gui = session.createGui();
-    if (gui == nullptr) return {CheckStatus::Failed, {"makeModule(0, 2) answered null"}};
+    GuiInstanceRecord* gui = guiWithPinTable(session);
+    if (gui == nullptr) return {CheckStatus::Failed, {answeredNull(kGuiCode)}};
     session.clearRequests();
     for (const PinInfo& pin : session.pins()) {
         for (const std::int32_t word : valuesToTry(pin)) session.setPin(gui, pin.index, word);

@@ -15,7 +15,7 @@ CheckResult checkRecord(const Plugin& plugin, std::int32_t code, Create create, 
     Record* first = (session.*create)();
     Record* second = (session.*create)();
     if (first == nullptr || second == nullptr) {
-        findings.fail(call("makeModule", 0, code) + " answered null");
+        findings.fail(answeredNull(code));
         return findings.result();
     }
     const std::string side = code == kDspCode ? "DSP" : "GUI";

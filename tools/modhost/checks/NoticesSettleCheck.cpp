@@ -13,8 +13,7 @@ std::string noticeSummary(const HostSession& session, const StepOutcome& outcome
     std::string text;
     for (std::size_t i = 0; i < outcome.notices.size() && i < kShown; ++i) {
         const std::int32_t pin = outcome.notices[i].pin;
-        text +=
-            (i == 0 ? "" : ", ") + session.pins().at(static_cast<std::size_t>(pin)).displayName();
+        text += (i == 0 ? "" : ", ") + pinNameAt(session.pins(), pin);
     }
     if (outcome.notices.size() > kShown) text += ", ...";
     return text + " (" + std::to_string(outcome.notices.size()) + " notices)";
@@ -25,9 +24,8 @@ std::string noticeSummary(const HostSession& session, const StepOutcome& outcome
 CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settings) {
     Findings findings;
     HostSession session(plugin, settings.echo);
-    session.setPins(pinTableOf(session).pins);
-    GuiInstanceRecord* gui = session.createGui();
-    if (gui == nullptr) return {CheckStatus::Failed, {"makeModule(0, 2) answered null"}};
+    GuiInstanceRecord* gui = guiWithPinTable(session);
+    if (gui == nullptr) return {CheckStatus::Failed, {answeredNull(kGuiCode)}};
     for (const PinInfo& pin : session.pins()) {
         for (const std::int32_t word : valuesToTry(pin)) {
             const StepOutcome outcome = session.setPin(gui, pin.index, word);

@@ -43,7 +43,7 @@ CheckResult checkDspOutOfRange(const Plugin& plugin, const CheckSettings&) {
     Findings findings;
     HostSession session(plugin);
     DspInstanceRecord* dsp = session.createDsp();
-    if (dsp == nullptr) return {CheckStatus::Failed, {"makeModule(0, 1) answered null"}};
+    if (dsp == nullptr) return {CheckStatus::Failed, {answeredNull(kDspCode)}};
     expectOpcodesBeyondIgnored(findings, session, "DSP", kLastDspOpcode,
                                [&](std::int32_t opcode) { return session.sendDsp(dsp, opcode); });
     // Event types the DSP side does not handle are ignored.
@@ -59,7 +59,7 @@ CheckResult checkGuiOutOfRange(const Plugin& plugin, const CheckSettings&) {
     Findings findings;
     HostSession session(plugin);
     GuiInstanceRecord* gui = session.createGui();
-    if (gui == nullptr) return {CheckStatus::Failed, {"makeModule(0, 2) answered null"}};
+    if (gui == nullptr) return {CheckStatus::Failed, {answeredNull(kGuiCode)}};
     expectOpcodesBeyondIgnored(findings, session, "GUI", kLastGuiOpcode,
                                [&](std::int32_t opcode) { return session.sendGui(gui, opcode); });
     return findings.result();

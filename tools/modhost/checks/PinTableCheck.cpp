@@ -62,7 +62,7 @@ CheckResult checkPinTable(const Plugin& plugin, const CheckSettings&) {
     Findings findings;
     HostSession session(plugin);
     DspInstanceRecord* dsp = session.createDsp();
-    if (dsp == nullptr) return {CheckStatus::Failed, {"makeModule(0, 1) answered null"}};
+    if (dsp == nullptr) return {CheckStatus::Failed, {answeredNull(kDspCode)}};
     const PinTable table = readPinTable(session, dsp);
     findings.expect(!table.endless, "DSP opcode 6 describes a pin for every index up to " +
                                         std::to_string(kMaxPins));

@@ -196,7 +196,7 @@ private:
         const std::string name = "D" + std::to_string(++dspCount_);
         log("create " + name + ": makeModule(0, 1)");
         DspInstanceRecord* record = session_.createDsp();
-        if (record == nullptr) return problem("makeModule(0, 1) answered null");
+        if (record == nullptr) return problem(answeredNull(kDspCode));
         for (const std::string& text : dspRecordProblems(*record, session_.hostValue())) {
             problem(name + "'s record: " + text);
         }
@@ -209,7 +209,7 @@ private:
         const std::string name = "G" + std::to_string(++guiCount_);
         log("create " + name + ": makeModule(0, 2)");
         GuiInstanceRecord* record = session_.createGui();
-        if (record == nullptr) return problem("makeModule(0, 2) answered null");
+        if (record == nullptr) return problem(answeredNull(kGuiCode));
         for (const std::string& text : guiRecordProblems(*record, session_.hostValue())) {
             problem(name + "'s record: " + text);
         }
