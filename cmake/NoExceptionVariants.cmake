@@ -20,11 +20,17 @@ function(_qk_no_exception_variants out_var)
 endfunction()
 
 # The twin of one link item: a library of this project (also inside
-# $<LINK_ONLY:...>) maps to its twin, anything else to itself.
+# $<LINK_ONLY:...>) maps to its twin, one that has a twin already (the
+# layer's, also under their QkPluginKit:: names, in the tree and in the
+# installed kit) to that, anything else to itself.
 function(_qk_no_exception_variant out_var item)
   if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
     _qk_no_exception_variant(inner ${CMAKE_MATCH_1})
     set(${out_var} "$<LINK_ONLY:${inner}>" PARENT_SCOPE)
+    return()
+  endif()
+  if(TARGET ${item}_no_exceptions)
+    set(${out_var} ${item}_no_exceptions PARENT_SCOPE)
     return()
   endif()
   set(${out_var} ${item} PARENT_SCOPE)
@@ -75,7 +81,7 @@ function(_qk_no_exception_variant out_var item)
     set_property(TARGET ${twin} PROPERTY LINK_LIBRARIES ${twin_links})
   endif()
   foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
-                   INTERFACE_COMPILE_OPTIONS)
+                   INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_FEATURES)
     get_target_property(value ${item} ${property})
     if(value)
       set_property(TARGET ${twin} PROPERTY ${property} ${value})

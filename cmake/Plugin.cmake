@@ -1,5 +1,13 @@
+# One definition of qk_add_plugin for this tree and for an author's project
+# that finds the installed kit (find_package(QkPluginKit), which installs this
+# file with the ones it includes). Either way the layer is reached by the
+# names QkPluginKit::plugin_entry & co: aliases of the tree's targets here,
+# imported targets of the build the kit found there.
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 
 # qk_add_plugin(NAME [SHIPPED|UNREGISTERED] DEFINITION source DSP class GUI class
 #               [SOURCES source...] [LIBS library...] [RUNTIME FULL|NO_EXCEPTIONS]
@@ -33,7 +41,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
 # project runs on it; SHIPPED puts it into the install, TRAITS opts it into
 # the checks of a behaviour (onoff-converter: the ON/OFF conversion rule).
 # UNREGISTERED is for a plug-in that one test of the project builds for its
-# own purpose: the general checks do not run on it.
+# own purpose: the general checks do not run on it. In an author's project
+# (the installed kit) the checks are CTest tests of that project: modhost
+# validate on the plug-in's file, and its script test (PluginChecks.cmake).
 function(qk_add_plugin name)
   cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED" "DEFINITION;DSP;GUI;RUNTIME" "SOURCES;LIBS;TRAITS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
@@ -56,13 +66,15 @@ function(qk_add_plugin name)
   set(assembly ${CMAKE_CURRENT_BINARY_DIR}/${name}Assembly.cpp)
   qk_write_plugin_assembly(${assembly} ${name} ${ARG_DSP} ${ARG_GUI})
   set(sources ${ARG_DEFINITION} ${ARG_SOURCES} ${assembly})
-  set(layer plugin_entry ${ARG_LIBS})
+  set(layer QkPluginKit::plugin_entry ${ARG_LIBS})
+  # The export lists sit beside this file, in the tree and in the kit.
+  set(exports ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plugin-exports)
   if(WIN32)
-    add_library(${name} SHARED ${sources} ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
+    add_library(${name} SHARED ${sources} ${exports}.def)
     if(ARG_RUNTIME STREQUAL "NO_EXCEPTIONS")
       target_compile_options(${name} PRIVATE -fno-exceptions)
       _qk_no_exception_variants(layer ${layer})
-      list(APPEND layer no_exception_runtime)
+      list(APPEND layer QkPluginKit::no_exception_runtime)
     endif()
     # Stripped, unused sections dropped; libgcc and libstdc++ come from the
     # toolchain file's static link flags. No time stamp, so that two builds
@@ -74,14 +86,22 @@ function(qk_add_plugin name)
     # executable that loads the plug-in (clang links it there alone), so its
     # symbols stay undefined here.
     target_link_options(${name} PRIVATE
-      -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map
+      -Wl,--version-script=${exports}.map
       $<$<NOT:$<OR:$<BOOL:${QK_FUZZ}>,$<BOOL:${QK_SANITIZE}>>>:-Wl,--no-undefined>)
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports}.map)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${layer})
+  # The layer's language and visibility, whatever the project around it sets:
+  # nothing leaves the plug-in but its two exports.
   set_target_properties(${name} PROPERTIES
     PREFIX ""
+    CXX_STANDARD 20
+    CXX_STANDARD_REQUIRED ON
+    CXX_EXTENSIONS OFF
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    POSITION_INDEPENDENT_CODE ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
   qk_set_warnings(${name})
@@ -94,6 +114,12 @@ function(qk_add_plugin name)
   endif()
   qk_register_plugin(${name} ${shipped} TRAITS ${ARG_TRAITS})
   set_target_properties(${name} PROPERTIES QK_RUNTIME ${ARG_RUNTIME})
+  # Outside the tree its checks are registered once the project's top folder
+  # is read, so that its script test, named after this call, is in.
+  get_property(kit_modhost GLOBAL PROPERTY QK_KIT_MODHOST)
+  if(kit_modhost)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qk_add_kit_plugin_checks ${name})
+  endif()
 endfunction()
 
 # Writes the unit that defines a plug-in's pluginModule() from its two

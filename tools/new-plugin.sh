@@ -6,11 +6,10 @@
 # taken, gets one line on standard error and exit code 2, and nothing is
 # written.
 set -euo pipefail
-export LC_ALL=C  # letters are A to Z, whatever the caller's locale
 
 usage() {
   cat <<'EOF'
-usage: bash tools/new-plugin.sh NAME
+usage: bash tools/new-plugin.sh [--runtime no-exceptions|full] NAME
        bash tools/new-plugin.sh --help
 
 Creates the plug-in NAME in a folder at the project root named NAME in
@@ -27,40 +26,44 @@ the soak, allocation-failure and thread tests and the plug-in fuzzer. It is
 not shipped: to ship it, add SHIPPED to its qk_add_plugin and name it in
 docs/README-plugins.txt (a test checks). Once it is created, the script
 prints the commands that build and test it; the README's "Writing a
-plug-in" says more.
+plug-in" says more. The files come from the same templates as the projects
+that the installed kit's qk-new-plugin makes (tools/template/).
+
+--runtime no-exceptions (the default): the DLL carries no C++ exception
+  runtime (qk_add_plugin's RUNTIME NO_EXCEPTIONS): smaller, and nothing kept
+  across reloads; the layer's throwing parts (the list utility, the text
+  reads) end the process on failure.
+--runtime full: the whole runtime (RUNTIME FULL), for code that uses those
+  parts and catches what they raise.
 
 NAME: a letter, then letters and digits, single underscores between them;
 at most 40 characters; no plug-in, folder or build target of that name (in
 any case) may exist.
 
-Exit codes: 0 created, 2 bad or taken name (nothing written).
+Exit codes: 0 created, 2 bad or taken name, or a bad option (nothing written).
 EOF
 }
 
-fail() {
-  echo "new-plugin: $*" >&2
-  exit 2
-}
-
+program=new-plugin
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=template/plugin-template.sh
+source "$root/tools/template/plugin-template.sh"
 
 if (($# == 1)) && [[ $1 == --help || $1 == -h ]]; then
   usage
   exit 0
 fi
+runtime=NO_EXCEPTIONS
+if (($# >= 1)) && [[ $1 == --runtime ]]; then
+  (($# >= 2)) || fail "--runtime needs no-exceptions or full"
+  runtime=$(runtime_keyword "$2")
+  shift 2
+fi
 (($# == 1)) || fail "give one NAME (bash tools/new-plugin.sh --help)"
 name=$1
 
-[[ $name =~ ^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)*$ ]] ||
-  fail "'${name//[^[:print:]]/?}' is not a valid name: a letter, then letters and digits, single underscores between them"
-((${#name} <= 40)) || fail "'$name' is too long: at most 40 characters"
-
+check_plugin_name "$name"
 folder=$(tr '[:upper:]' '[:lower:]' <<<"$name")
-# Names CMake keeps for targets of its own.
-for reserved in all clean help install package package_source test rebuild_cache edit_cache \
-  list_install_components all_build run_tests zero_check continuous experimental nightly; do
-  [[ $folder != "$reserved" ]] || fail "'$name' is taken: CMake keeps the target name $reserved"
-done
 # Folders and files of the project's root, whatever their case.
 for entry in "$root"/* "$root"/.[!.]*; do
   [[ -e $entry ]] || continue
@@ -90,107 +93,7 @@ trap 'rm -rf "$scratch"' EXIT
 dir=$scratch/$folder
 mkdir "$dir"
 
-cat >"$dir/CMakeLists.txt" <<EOF
-# ${name}: a plug-in of this project (not shipped; add SHIPPED to ship it).
-qk_add_plugin(${name} DEFINITION ${name}.cpp DSP PinTableModule GUI ${name}Gui SOURCES ${name}Gui.cpp)
-qk_add_plugin_script_test(${name} SCRIPT ${name}.script EXPECTED ${name}.run.txt)
-EOF
-
-cat >"$dir/${name}.cpp" <<EOF
-// ${name}: its strings and its pin table, in the order of ${name}Gui's pin
-// constants.
-#include <array>
-
-#include "${name}Gui.h"
-#include "ModuleDefinition.h"
-
-namespace {
-
-constexpr std::array<PinRow, 2> kPins{{
-    {"In", PinDirection::In, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
-    {"Out", PinDirection::Out, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
-}};
-static_assert(kPins.size() == ${name}Gui::kPinCount);
-
-constexpr ModuleDefinition k${name}{
-    "QK ${name}",
-    "QK ${name} 1.0",
-    "${name}: what it does, in one line\n"
-    "version 1.0\n"
-    "by Quennick\n"
-    "\n"
-    "https://quennick.example/",
-    kPins,
-};
-
-}  // namespace
-
-const ModuleDefinition& moduleDefinition() {
-    return k${name};
-}
-EOF
-
-cat >"$dir/${name}Gui.h" <<EOF
-#pragma once
-
-#include <cstdint>
-
-#include "SEGUI_base.h"
-
-// ${name}'s GUI side: the host holds every pin's value and tells the
-// instance of each change (onGuiPinChanged), which reads and writes pins
-// through the host.
-class ${name}Gui : public SEGUI_base {
-public:
-    // The pins, in the order of the pin table (${name}.cpp).
-    static constexpr std::int32_t kIn = 0;
-    static constexpr std::int32_t kOut = 1;
-    static constexpr std::int32_t kPinCount = 2;
-
-    ${name}Gui(HostCallback hostCallback, HostValue hostValue)
-        : SEGUI_base(hostCallback, hostValue) {}
-
-    void onGuiPinChanged(GuiPin& changed) override;
-};
-EOF
-
-cat >"$dir/${name}Gui.cpp" <<EOF
-#include "${name}Gui.h"
-
-void ${name}Gui::onGuiPinChanged(GuiPin& /*changed*/) {
-    // To fill in: what ${name} does when a pin changes (changed.index() says
-    // which). For now "Out" follows "In".
-    //
-    // Accessors of our own, held by value: a nested call cannot redirect
-    // them. Write a pin only when its value changes, so that the host has
-    // nothing to report back and the notices settle.
-    const GuiPin in = accessPin(kIn);
-    const GuiPin out = accessPin(kOut);
-    const std::int32_t wanted = in.readInt() != 0 ? 1 : 0;
-    if (out.readInt() != wanted) out.writeInt(wanted);
-}
-EOF
-
-cat >"$dir/${name}.script" <<'EOF'
-# "Out" follows "In", and a change of "Out" by hand is undone.
-In=1
-In=0
-Out=1
-EOF
-
-cat >"$dir/${name}.run.txt" <<EOF
-QK ${name}
-              In  Out
-start         0   0
-set In=1      1   1      notices: In, Out
-set In=0      0   0      notices: In, Out
-set Out=1     0   0      notices: Out, Out
-EOF
-
-# In the project's format (.clang-format), whatever the name's length.
-if command -v clang-format >/dev/null; then
-  clang-format -i "$dir"/*.cpp "$dir"/*.h
-fi
+write_plugin_files "$dir" "$name" "$runtime"
 
 mv "$dir" "$root/$folder"
 list=$root/plugins.cmake

@@ -1,0 +1,120 @@
+# The plug-in kit, for authors who keep a plug-in in a project of their own:
+# `bash tools/install-kit.sh PREFIX` installs the component `kit` of the
+# native, linux-i386 and win32 builds into one prefix, and
+# `bash tools/package-kit.sh` packs it (CPack: .tar.gz and .deb). Every rule
+# here is EXCLUDE_FROM_ALL, so that a plain install of the win32 build (the
+# musician's DLLs) and the release zip stay as they are.
+#
+# The installed layout, the same from every build (so the three installs fit
+# into one prefix), with nothing pointing back at this tree:
+#   include/qk/host_interface/         the C++ layer's headers
+#   include/qk/host_interface/binary/  the binary interface's headers
+#   lib/qk/<build>/                    the layer's static library, and the plug-in
+#                                      entry objects (objects/), for the build
+#                                      x86_64-linux, i386-linux or i686-windows
+#                                      (KitBuild.cmake); i686-windows also has the
+#                                      twins without exceptions
+#   lib/cmake/QkPluginKit/             the package (find_package(QkPluginKit
+#                                      CONFIG)), its imported targets per build,
+#                                      qk_add_plugin and its helpers, the export
+#                                      lists, the toolchain files, modhost's runner
+#   bin/modhost                        modhost, x86-64
+#   bin/modhost-i386                   modhost, 32-bit, with the PE loader (runs
+#                                      under qemu-i386; loads the DLLs)
+#   bin/qk-new-plugin                  makes a plug-in project from the template
+#   share/qk/template/                 the template (tools/template/)
+#   share/doc/QkPluginKit/api/         the API reference, where the build makes it
+include(CMakePackageConfigHelpers)
+include(KitBuild)
+qk_kit_build(QK_KIT_BUILD)
+if(NOT QK_KIT_BUILD OR QK_FUZZ OR QK_SANITIZE)
+  return()  # no kit from this build
+endif()
+
+set(kit_cmake_dir lib/cmake/QkPluginKit)
+set(kit_lib_dir lib/qk/${QK_KIT_BUILD})
+set(kit COMPONENT kit EXCLUDE_FROM_ALL)
+
+# The layer (host_interface/CMakeLists.txt names its targets), under the
+# names QkPluginKit::<target>.
+install(TARGETS ${QK_LAYER_TARGETS} EXPORT QkPluginKit
+  ARCHIVE DESTINATION ${kit_lib_dir} ${kit}
+  OBJECTS DESTINATION ${kit_lib_dir}/objects ${kit})
+install(EXPORT QkPluginKit NAMESPACE QkPluginKit:: DESTINATION ${kit_cmake_dir}
+        FILE QkPluginKit-${QK_KIT_BUILD}.cmake ${kit})
+install(DIRECTORY host_interface/ DESTINATION include/qk/host_interface ${kit}
+        FILES_MATCHING PATTERN "*.h")
+
+# The package: any build of the kit's version with the same major number
+# serves, whatever the pointer size of the project that finds it.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/QkPluginKitConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES
+  cmake/kit/QkPluginKitConfig.cmake
+  ${CMAKE_BINARY_DIR}/QkPluginKitConfigVersion.cmake
+  cmake/KitBuild.cmake
+  cmake/Plugin.cmake
+  cmake/PluginChecks.cmake
+  cmake/PluginRegistry.cmake
+  cmake/NoExceptionVariants.cmake
+  cmake/Warnings.cmake
+  cmake/plugin-exports.def
+  cmake/plugin-exports.map
+  cmake/toolchain-linux-i386.cmake
+  cmake/toolchain-mingw-i686.cmake
+  tools/modhost/tests/RunModhost.cmake
+  DESTINATION ${kit_cmake_dir} ${kit})
+
+# The template, and the command that makes a project from it.
+install(DIRECTORY tools/template/plugin tools/template/project DESTINATION share/qk/template ${kit})
+install(FILES tools/template/plugin-template.sh DESTINATION share/qk/template ${kit})
+install(FILES .clang-format DESTINATION share/qk/template RENAME clang-format ${kit})
+install(PROGRAMS tools/template/qk-new-plugin DESTINATION bin ${kit})
+
+# modhost: the native one as it is, the 32-bit one (with the PE loader)
+# beside it under its own name.
+set(kit_programs "")
+if(TARGET modhost AND QK_KIT_BUILD STREQUAL "x86_64-linux")
+  install(PROGRAMS $<TARGET_FILE:modhost> DESTINATION bin ${kit})
+  list(APPEND kit_programs modhost)
+elseif(TARGET modhost AND TARGET peloader)
+  install(PROGRAMS $<TARGET_FILE:modhost> DESTINATION bin RENAME modhost-i386 ${kit})
+  list(APPEND kit_programs modhost)
+endif()
+
+# `cmake --build --preset <preset> --target qk_kit` builds what the kit
+# installs from this build, and nothing else.
+set(kit_built "")
+foreach(target IN LISTS QK_LAYER_TARGETS kit_programs)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    list(APPEND kit_built ${target})
+  endif()
+endforeach()
+add_custom_target(qk_kit DEPENDS ${kit_built})
+
+# The API reference, where this build makes it (the target api_reference,
+# whose HTML lands in QK_API_REFERENCE_HTML_DIR, default <build>/api/html).
+# Looked for once the whole tree is read.
+function(_qk_install_api_reference)
+  if(NOT TARGET api_reference)
+    return()
+  endif()
+  if(NOT QK_API_REFERENCE_HTML_DIR)
+    set(QK_API_REFERENCE_HTML_DIR ${CMAKE_BINARY_DIR}/api/html)
+  endif()
+  install(DIRECTORY ${QK_API_REFERENCE_HTML_DIR}/ DESTINATION share/doc/QkPluginKit/api ${kit})
+  add_dependencies(qk_kit api_reference)
+endfunction()
+cmake_language(DEFER CALL _qk_install_api_reference)
+
+# The packages of the kit (tools/package-kit.sh), from the native build: a
+# CPack configuration of its own, apart from the release zip's, that
+# installs the component kit of the three builds.
+if(QK_KIT_BUILD STREQUAL "x86_64-linux")
+  set(native_dir ${CMAKE_BINARY_DIR})
+  cmake_path(GET CMAKE_BINARY_DIR PARENT_PATH builds_dir)
+  set(i386_dir ${builds_dir}/linux-i386)
+  set(win32_dir ${builds_dir}/win32)
+  configure_file(cmake/kit/CPackKitConfig.cmake.in ${CMAKE_BINARY_DIR}/CPackKitConfig.cmake @ONLY)
+endif()

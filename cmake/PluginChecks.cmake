@@ -1,0 +1,79 @@
+# The checks that run our own host, modhost, on a plug-in's file: validate,
+# and its script test where it has one. This tree's modhost tests register
+# them for every registered plug-in and every build's file of it
+# (tools/modhost/tests); in an author's project qk_add_plugin registers them
+# itself, run by the kit's modhost. Each test runs modhost once through the
+# runner RunModhost.cmake (in the tree beside modhost's tests, in the kit
+# beside this file), from a case file written here.
+include_guard(GLOBAL)
+
+# qk_add_plugin_check(NAME FILE file KIND so|dll MODHOST word... RUNNER file
+#                     [PASSED regex] [BUILT_ELSEWHERE] [ENVIRONMENT var=value...]):
+#   modhost.[dll.]validate.NAME  `modhost validate FILE` exits 0 (and prints
+#                                something matching PASSED, if given)
+#   modhost.[dll.]run.NAME       `modhost run FILE --script SCRIPT` prints
+#                                EXPECTED (qk_add_plugin_script_test), if NAME has a script
+# MODHOST is the command that runs modhost (an emulator first, if it needs
+# one). BUILT_ELSEWHERE: FILE comes from another build, and the test says so
+# when that build has not made it.
+function(qk_add_plugin_check name)
+  cmake_parse_arguments(ARG "BUILT_ELSEWHERE" "FILE;KIND;RUNNER;PASSED" "MODHOST;ENVIRONMENT" ${ARGN})
+  set(prefix "")
+  if(ARG_KIND STREQUAL "dll")
+    set(prefix dll.)
+  endif()
+  set(common "")
+  _qk_case_list(common COMMAND ${ARG_MODHOST})
+  _qk_case_list(common EXPECT_EXIT 0)
+  if(ARG_BUILT_ELSEWHERE)
+    _qk_case_list(common WIN32_BUILT_FILE ${ARG_FILE})
+  endif()
+
+  set(validate "${common}")
+  _qk_case_list(validate ARGS validate ${ARG_FILE})
+  if(ARG_PASSED)
+    _qk_case_list(validate STDOUT_MATCHES ${ARG_PASSED})
+  endif()
+  _qk_add_modhost_case(${prefix}validate.${name} "${validate}" ${ARG_RUNNER} "${ARG_ENVIRONMENT}")
+
+  get_target_property(script ${name} QK_RUN_SCRIPT)
+  get_target_property(expected ${name} QK_RUN_EXPECTED)
+  if(script)
+    set(run "${common}")
+    _qk_case_list(run ARGS run ${ARG_FILE} --script ${script})
+    _qk_case_list(run STDOUT_FILE ${expected})
+    _qk_add_modhost_case(${prefix}run.${name} "${run}" ${ARG_RUNNER} "${ARG_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# Appends `set(VARIABLE [==[item]==]...)` to the case text in out_var.
+function(_qk_case_list out_var variable)
+  set(text "set(${variable}")
+  foreach(item IN LISTS ARGN)
+    string(APPEND text " [==[${item}]==]")
+  endforeach()
+  set(${out_var} "${${out_var}}${text})\n" PARENT_SCOPE)
+endfunction()
+
+function(_qk_add_modhost_case test case runner environment)
+  set(case_file ${CMAKE_CURRENT_BINARY_DIR}/modhost-cases/${test}.cmake)
+  file(GENERATE OUTPUT ${case_file} CONTENT "${case}")
+  add_test(NAME modhost.${test} COMMAND ${CMAKE_COMMAND} -DCASE=${case_file} -P ${runner})
+  if(environment)
+    set_tests_properties(modhost.${test} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+endfunction()
+
+# An author's plug-in, checked by the kit's modhost (QkPluginKitConfig.cmake
+# sets the global properties QK_KIT_MODHOST, the command for this build's
+# files, and QK_KIT_RUNNER). Called by qk_add_plugin once the project's top
+# folder is read.
+function(_qk_add_kit_plugin_checks name)
+  get_property(modhost GLOBAL PROPERTY QK_KIT_MODHOST)
+  get_property(runner GLOBAL PROPERTY QK_KIT_RUNNER)
+  set(kind so)
+  if(WIN32)
+    set(kind dll)
+  endif()
+  qk_add_plugin_check(${name} FILE $<TARGET_FILE:${name}> KIND ${kind} MODHOST ${modhost} RUNNER ${runner})
+endfunction()

@@ -1,0 +1,56 @@
+# The QK plug-in kit, found with find_package(QkPluginKit CONFIG): the host
+# interface layer built for the build that finds it, qk_add_plugin (the same
+# function as in the kit's own tree) and the kit's modhost, which checks
+# each plug-in as a CTest test of the project.
+#
+# Imported targets (the build's own libraries; qk_add_plugin links them):
+#   QkPluginKit::host_binary_interface  the binary interface's headers
+#   QkPluginKit::host_interface         the C++ layer
+#   QkPluginKit::plugin_entry           the two exports (and DllMain on Windows)
+#   QkPluginKit::*_no_exceptions, QkPluginKit::no_exception_runtime
+#                                       Windows: the same without exceptions
+# Variables:
+#   QkPluginKit_TOOLCHAIN_DIR  toolchain-linux-i386.cmake, toolchain-mingw-i686.cmake
+#   QK_MODHOST, QK_MODHOST_I386  the kit's modhost programs (the second runs under qemu-i386)
+#
+# Everything is found relative to this file, so the kit's prefix can move.
+include(${CMAKE_CURRENT_LIST_DIR}/KitBuild.cmake)
+qk_kit_build(_qk_build)
+if(NOT _qk_build OR NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/QkPluginKit-${_qk_build}.cmake)
+  set(QkPluginKit_FOUND FALSE)
+  set(QkPluginKit_NOT_FOUND_MESSAGE
+      "the kit has no libraries for this build (${CMAKE_SYSTEM_NAME}, ${CMAKE_SIZEOF_VOID_P}-byte "
+      "pointers, ${CMAKE_CXX_COMPILER_ID}): it serves x86-64 Linux, 32-bit Linux and 32-bit Windows "
+      "(mingw-w64); the toolchain files in ${CMAKE_CURRENT_LIST_DIR} configure the last two")
+  unset(_qk_build)
+  return()
+endif()
+if(NOT TARGET QkPluginKit::host_interface)
+  include(${CMAKE_CURRENT_LIST_DIR}/QkPluginKit-${_qk_build}.cmake)
+endif()
+
+get_filename_component(_qk_prefix ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
+set(QkPluginKit_TOOLCHAIN_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(QK_MODHOST ${_qk_prefix}/bin/modhost)
+set(QK_MODHOST_I386 ${_qk_prefix}/bin/modhost-i386)
+
+# What runs modhost on this build's plug-in files: the native modhost on an
+# x86-64 .so; the 32-bit one, under qemu-i386, on a 32-bit .so and on a DLL
+# (through its PE loader).
+if(_qk_build STREQUAL "x86_64-linux")
+  set(_qk_modhost ${QK_MODHOST})
+else()
+  find_program(QK_QEMU_I386 qemu-i386)
+  if(NOT QK_QEMU_I386)
+    set(QkPluginKit_FOUND FALSE)
+    set(QkPluginKit_NOT_FOUND_MESSAGE "qemu-i386 is missing; it runs the kit's 32-bit modhost (Debian: qemu-user)")
+    return()
+  endif()
+  set(_qk_modhost ${QK_QEMU_I386} ${QK_MODHOST_I386})
+endif()
+set_property(GLOBAL PROPERTY QK_KIT_MODHOST ${_qk_modhost})
+set_property(GLOBAL PROPERTY QK_KIT_RUNNER ${CMAKE_CURRENT_LIST_DIR}/RunModhost.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Plugin.cmake)
+unset(_qk_build)
+unset(_qk_prefix)
+unset(_qk_modhost)

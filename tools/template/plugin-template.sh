@@ -1,0 +1,79 @@
+# Shared by tools/new-plugin.sh (a plug-in of this tree) and the kit's
+# qk-new-plugin (a project of its own): the checks of a plug-in's name and
+# the plug-in's files, made from the templates beside this file. Sourced;
+# the caller sets `program`, the name its messages start with.
+
+# Letters are A to Z, whatever the caller's locale.
+export LC_ALL=C
+
+template_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# One line on standard error, exit code 2: the refusal of a name or an argument.
+fail() {
+  echo "$program: $*" >&2
+  exit 2
+}
+
+# Refuses a NAME that cannot name a plug-in: not an identifier of letters,
+# digits and single underscores, too long, or a target name CMake keeps for
+# itself (in any case, as Windows finds DLLs whatever their case).
+check_plugin_name() {
+  local name=$1 lower reserved
+  [[ $name =~ ^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)*$ ]] ||
+    fail "'${name//[^[:print:]]/?}' is not a valid name: a letter, then letters and digits, single underscores between them"
+  ((${#name} <= 40)) || fail "'$name' is too long: at most 40 characters"
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$name")
+  for reserved in all clean help install package package_source test rebuild_cache edit_cache \
+    list_install_components all_build run_tests zero_check continuous experimental nightly; do
+    [[ $lower != "$reserved" ]] || fail "'$name' is taken: CMake keeps the target name $reserved"
+  done
+}
+
+# Refuses a RUNTIME other than the two qk_add_plugin takes; prints the
+# keyword for it.
+runtime_keyword() {
+  case $1 in
+    no-exceptions) echo NO_EXCEPTIONS ;;
+    full) echo FULL ;;
+    *) fail "--runtime is no-exceptions or full, not '${1//[^[:print:]]/?}'" ;;
+  esac
+}
+
+# instantiate TEMPLATE TARGET NAME RUNTIME FOLDER: TARGET is TEMPLATE with
+# @NAME@, @RUNTIME@ and @FOLDER@ replaced (the name is an identifier, the
+# folder a lower-case one: nothing sed would read as special).
+instantiate() {
+  sed -e "s/@NAME@/$3/g" -e "s/@RUNTIME@/$4/g" -e "s/@FOLDER@/$5/g" "$1" >"$2"
+}
+
+# write_plugin_files DIR NAME RUNTIME: the plug-in's sources, its script
+# test and its CMakeLists.txt (qk_add_plugin) in DIR; the CMakeLists.txt
+# goes after whatever DIR/CMakeLists.txt holds already.
+write_plugin_files() {
+  local dir=$1 name=$2 runtime=$3 from=$template_dir/plugin
+  instantiate "$from/Plugin.cpp.in" "$dir/$name.cpp" "$name" "$runtime" ""
+  instantiate "$from/PluginGui.h.in" "$dir/${name}Gui.h" "$name" "$runtime" ""
+  instantiate "$from/PluginGui.cpp.in" "$dir/${name}Gui.cpp" "$name" "$runtime" ""
+  instantiate "$from/Plugin.script.in" "$dir/$name.script" "$name" "$runtime" ""
+  instantiate "$from/Plugin.run.txt.in" "$dir/$name.run.txt" "$name" "$runtime" ""
+  instantiate "$from/CMakeLists.txt.in" "$dir/CMakeLists.txt.part" "$name" "$runtime" ""
+  cat "$dir/CMakeLists.txt.part" >>"$dir/CMakeLists.txt"
+  rm "$dir/CMakeLists.txt.part"
+  # In the format of the .clang-format that applies to DIR, whatever the
+  # name's length.
+  if command -v clang-format >/dev/null; then
+    clang-format -i "$dir"/*.cpp "$dir"/*.h
+  fi
+}
+
+# write_project_files DIR NAME FOLDER: what makes DIR a project of its own
+# that finds the installed kit: the top of its CMakeLists.txt, its presets,
+# README, .gitignore and .clang-format.
+write_project_files() {
+  local dir=$1 name=$2 folder=$3 from=$template_dir/project
+  instantiate "$from/CMakeLists.txt.in" "$dir/CMakeLists.txt" "$name" "" "$folder"
+  instantiate "$from/CMakePresets.json.in" "$dir/CMakePresets.json" "$name" "" "$folder"
+  instantiate "$from/README.md.in" "$dir/README.md" "$name" "" "$folder"
+  cp "$from/gitignore.in" "$dir/.gitignore"
+  cp "$template_dir/clang-format" "$dir/.clang-format"
+}
