@@ -118,7 +118,9 @@ function(qk_add_plugin name)
   # is read, so that its script test, named after this call, is in.
   get_property(kit_modhost GLOBAL PROPERTY QK_KIT_MODHOST)
   if(kit_modhost)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qk_add_kit_plugin_checks ${name})
+    # (A deferred call reads its arguments when it runs: the name goes in now.)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _qk_add_kit_plugin_checks [[${name}]])")
   endif()
 endfunction()
 

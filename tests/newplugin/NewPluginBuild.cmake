@@ -1,7 +1,10 @@
 # A plug-in made by tools/new-plugin.sh in a scratch copy of the tree: its
-# files are formatted, the copy configures and builds with it, modhost validate passes on it, and its
-# generated script test and validate test pass. A second run with the same
-# name is refused.
+# files are formatted, registered in plugins.cmake, and built without
+# exceptions by default; its folder builds against the kit installed from
+# this build (the same qk_add_plugin, the kit's imported layer), modhost
+# validate passes on it, and its generated script test and validate test
+# pass. A second run with the same name is refused; --runtime full asks for
+# the whole runtime.
 include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
 copy_source_tree(${SOURCE_DIR} ${SCRATCH_DIR})
 
@@ -38,10 +41,33 @@ if(NOT again_exit EQUAL 2)
   message(FATAL_ERROR "a second gate_2 was not refused (exit ${again_exit})")
 endif()
 
-step("configuring the copy" ${CMAKE_COMMAND} --preset native)
-step("building Gate_2 and modhost" ${CMAKE_COMMAND} --build build/native --target Gate_2 modhost)
-step("modhost validate" build/native/bin/modhost validate build/native/plugins/Gate_2.so)
-step("its tests" ${CMAKE_CTEST_COMMAND} --test-dir build/native --no-tests=error
+file(READ ${SCRATCH_DIR}/gate_2/CMakeLists.txt plugin_lists)
+if(NOT plugin_lists MATCHES "qk_add_plugin\\(Gate_2 RUNTIME NO_EXCEPTIONS ")
+  message(FATAL_ERROR "Gate_2 is not built without exceptions:\n${plugin_lists}")
+endif()
+run_new_plugin(${SCRATCH_DIR} full --runtime full Gate_3)
+file(READ ${SCRATCH_DIR}/gate_3/CMakeLists.txt plugin_lists)
+if(NOT full_exit EQUAL 0 OR NOT plugin_lists MATCHES "qk_add_plugin\\(Gate_3 RUNTIME FULL ")
+  message(FATAL_ERROR "--runtime full Gate_3: exit ${full_exit}\n${full_err}\n${plugin_lists}")
+endif()
+
+# The kit of this build, and a project that finds it and adds the folder.
+set(kit ${SCRATCH_DIR}/kit)
+file(REMOVE_RECURSE ${kit})
+step("installing the kit" ${CMAKE_COMMAND} --install ${BUILD_DIR} --component kit --prefix ${kit})
+set(project ${SCRATCH_DIR}/outside)
+file(MAKE_DIRECTORY ${project})
+file(WRITE ${project}/CMakeLists.txt
+  "cmake_minimum_required(VERSION 3.25)\n"
+  "project(Outside LANGUAGES CXX)\n"
+  "find_package(QkPluginKit CONFIG REQUIRED)\n"
+  "enable_testing()\n"
+  "add_subdirectory(${SCRATCH_DIR}/gate_2 gate_2)\n")
+step("configuring against the kit" ${CMAKE_COMMAND} -G Ninja -S ${project} -B ${project}/build
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH=${kit})
+step("building Gate_2" ${CMAKE_COMMAND} --build ${project}/build)
+step("modhost validate" ${kit}/bin/modhost validate ${project}/build/plugins/Gate_2.so)
+step("its tests" ${CMAKE_CTEST_COMMAND} --test-dir ${project}/build --no-tests=error
      -R "^modhost\\.(validate|run)\\.Gate_2$")
 if(NOT step_out MATCHES "0 tests failed out of 2")
   message(FATAL_ERROR "expected its two tests to run and pass:\n${step_out}")

@@ -1,0 +1,63 @@
+# cmake -DDEB=<.deb> -DVERSION=<version> -DNATIVE_LIBRARY=<native build's layer library>
+#       -P KitDebianPackage.cmake
+#
+# The kit's Debian package (tools/package-kit.sh), unpacked with dpkg-deb
+# into a scratch root: its control fields (name, version, architecture, the
+# dependencies that bring the toolchains), the kit under usr/ as built now
+# (its x86-64 layer library is the native build's), and a project made by
+# its qk-new-plugin that configures against that root (native and win32) and
+# passes its native workflow.
+include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
+if(NOT EXISTS ${DEB})
+  message(FATAL_ERROR "${DEB} is missing: bash tools/package-kit.sh makes it")
+endif()
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+
+set(problems "")
+foreach(field_and_value "Package|qk-plugin-kit" "Version|${VERSION}" "Architecture|amd64")
+  string(REPLACE "|" ";" field_and_value "${field_and_value}")
+  list(GET field_and_value 0 field)
+  list(GET field_and_value 1 expected)
+  must_run("dpkg-deb -f ${field}" ${CMAKE_CURRENT_LIST_DIR} ${DPKG_DEB} -f ${DEB} ${field})
+  string(STRIP "${step_out}" value)
+  if(NOT value STREQUAL expected)
+    string(APPEND problems "${field}: '${value}', expected '${expected}'\n")
+  endif()
+endforeach()
+must_run("dpkg-deb -f Depends" ${CMAKE_CURRENT_LIST_DIR} ${DPKG_DEB} -f ${DEB} Depends)
+string(REGEX REPLACE " *\\([^)]*\\)" "" depends "${step_out}")
+string(REGEX REPLACE "[ \n]" "" depends "${depends}")
+string(REPLACE "," ";" depends "${depends}")
+foreach(package cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 qemu-user)
+  if(NOT package IN_LIST depends)
+    string(APPEND problems "Depends lacks ${package}: ${step_out}\n")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "${DEB}:\n${problems}")
+endif()
+
+scratch_folder(scratch qk-kit-deb)
+must_run("dpkg-deb -x" ${scratch} ${DPKG_DEB} -x ${DEB} ${scratch}/root)
+set(prefix ${scratch}/root/usr)
+foreach(file lib/cmake/QkPluginKit/QkPluginKitConfig.cmake lib/qk/i386-linux/libhost_interface.a
+             lib/qk/i686-windows/libhost_interface_no_exceptions.a bin/modhost bin/modhost-i386)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "the package has no usr/${file}")
+  endif()
+endforeach()
+file(SHA256 ${prefix}/lib/qk/x86_64-linux/libhost_interface.a packaged)
+file(SHA256 ${NATIVE_LIBRARY} built)
+if(NOT packaged STREQUAL built)
+  message(FATAL_ERROR "the package's x86-64 layer library is not the native build's: "
+                      "bash tools/package-kit.sh makes the package again")
+endif()
+
+must_run("qk-new-plugin" ${scratch} ${prefix}/bin/qk-new-plugin Gate ${scratch}/gate)
+set(environment ${CMAKE_COMMAND} -E env CMAKE_PREFIX_PATH=${prefix})
+must_run("configuring win32" ${scratch}/gate ${environment} ${CMAKE_COMMAND} --preset win32)
+must_run("the native workflow" ${scratch}/gate ${environment} ${CMAKE_COMMAND} --workflow --preset native)
+if(NOT step_out MATCHES "100% tests passed, 0 tests failed out of 2")
+  message(FATAL_ERROR "the native workflow did not pass its two tests:\n${step_out}")
+endif()
+file(REMOVE_RECURSE ${scratch})

@@ -1,0 +1,47 @@
+# cmake -DSOURCE_DIR=<tree> -DBUILD_DIRS=<native;linux-i386;win32 builds> -P KitFromOutside.cmake
+#
+# The kit as an author uses it, outside this tree: installed from this tree's
+# builds into a scratch prefix, which is then moved (nothing installed may
+# point back); a project made by the kit's qk-new-plugin in a scratch folder;
+# its native and win32 workflows (configure, build, test: modhost validate on
+# the .so, on the DLL through the 32-bit modhost's loader, and the script
+# test) with only the prefix known; and no path of this tree or its builds
+# in the project's CMake caches, compile commands or the kit's own files.
+include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
+scratch_folder(scratch qk-kit-outside)
+install_kit(${scratch}/staged ${BUILD_DIRS})
+file(RENAME ${scratch}/staged ${scratch}/kit)
+set(prefix ${scratch}/kit)
+
+file(REAL_PATH ${SOURCE_DIR} real_source_dir)
+set(tree_paths ${SOURCE_DIR} ${real_source_dir} ${BUILD_DIRS})
+file(GLOB_RECURSE kit_texts ${prefix}/lib/cmake/* ${prefix}/share/qk/* ${prefix}/bin/qk-new-plugin)
+foreach(file IN LISTS kit_texts)
+  expect_no_path_of(${file} ${tree_paths})
+endforeach()
+
+must_run("qk-new-plugin" ${scratch} ${prefix}/bin/qk-new-plugin Gate ${scratch}/gate)
+set(project ${scratch}/gate)
+foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
+                         "win32|modhost.dll.validate.Gate;modhost.dll.run.Gate")
+  string(REPLACE "|" ";" preset_and_tests "${preset_and_tests}")
+  list(POP_FRONT preset_and_tests preset)
+  string(TIMESTAMP started "%s")
+  must_run("the ${preset} workflow" ${project}
+           ${CMAKE_COMMAND} -E env CMAKE_PREFIX_PATH=${prefix} ${CMAKE_COMMAND} --workflow --preset ${preset})
+  string(TIMESTAMP finished "%s")
+  math(EXPR seconds "${finished} - ${started}")
+  message(STATUS "the ${preset} workflow took ${seconds} s")
+  foreach(test IN LISTS preset_and_tests)
+    if(NOT step_out MATCHES "Test +#[0-9]+: ${test} [.]+ +Passed")
+      message(FATAL_ERROR "the ${preset} workflow did not pass ${test}:\n${step_out}")
+    endif()
+  endforeach()
+  foreach(file CMakeCache.txt compile_commands.json)
+    expect_no_path_of(${project}/build/${preset}/${file} ${tree_paths})
+  endforeach()
+endforeach()
+if(NOT EXISTS ${project}/build/win32/plugins/Gate.dll)
+  message(FATAL_ERROR "the win32 workflow made no build/win32/plugins/Gate.dll")
+endif()
+file(REMOVE_RECURSE ${scratch})
