@@ -74,13 +74,34 @@ install(PROGRAMS tools/template/qk-new-plugin DESTINATION bin ${kit})
 # modhost: the native one as it is, the 32-bit one (with the PE loader)
 # beside it under its own name.
 set(kit_programs "")
+set(installed_programs "")
 if(TARGET modhost AND QK_KIT_BUILD STREQUAL "x86_64-linux")
   install(PROGRAMS $<TARGET_FILE:modhost> DESTINATION bin ${kit})
-  list(APPEND kit_programs modhost)
+  set(kit_programs modhost)
+  set(installed_programs bin/modhost)
 elseif(TARGET modhost AND TARGET peloader)
   install(PROGRAMS $<TARGET_FILE:modhost> DESTINATION bin RENAME modhost-i386 ${kit})
-  list(APPEND kit_programs modhost)
+  set(kit_programs modhost)
+  set(installed_programs bin/modhost-i386)
 endif()
+
+# Installed without debug information: it would name this tree's files, and
+# triple the kit's size. (Runs after the rules above, which put the files
+# there.)
+install(CODE "set(QK_STRIP [[${CMAKE_STRIP}]])
+set(QK_KIT_LIB_DIR [[${kit_lib_dir}]])
+set(QK_KIT_PROGRAMS [[${installed_programs}]])" ${kit})
+install(CODE [[
+  set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  file(GLOB_RECURSE unstripped ${prefix}/${QK_KIT_LIB_DIR}/*.a ${prefix}/${QK_KIT_LIB_DIR}/*.o
+                                ${prefix}/${QK_KIT_LIB_DIR}/*.obj)
+  foreach(file IN LISTS unstripped)
+    execute_process(COMMAND ${QK_STRIP} --strip-debug ${file} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  foreach(program IN LISTS QK_KIT_PROGRAMS)
+    execute_process(COMMAND ${QK_STRIP} ${prefix}/${program} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+]] ${kit})
 
 # `cmake --build --preset <preset> --target qk_kit` builds what the kit
 # installs from this build, and nothing else.
@@ -109,12 +130,12 @@ endfunction()
 cmake_language(DEFER CALL _qk_install_api_reference)
 
 # The packages of the kit (tools/package-kit.sh), from the native build: a
-# CPack configuration of its own, apart from the release zip's, that
-# installs the component kit of the three builds.
+# CPack configuration of its own, apart from the release zip's, that packs
+# the kit of the three builds as tools/install-kit.sh installs it into
+# build/packages/kit.
 if(QK_KIT_BUILD STREQUAL "x86_64-linux")
-  set(native_dir ${CMAKE_BINARY_DIR})
   cmake_path(GET CMAKE_BINARY_DIR PARENT_PATH builds_dir)
-  set(i386_dir ${builds_dir}/linux-i386)
-  set(win32_dir ${builds_dir}/win32)
+  set(kit_packages_dir ${builds_dir}/packages)
+  set(kit_staging_dir ${kit_packages_dir}/kit)
   configure_file(cmake/kit/CPackKitConfig.cmake.in ${CMAKE_BINARY_DIR}/CPackKitConfig.cmake @ONLY)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Packs the plug-in kit with CPack, from the native, linux-i386 and win32
-# builds (their target qk_kit is built first): build/packages/ gets
+# Packs the plug-in kit with CPack: installs it from the native, linux-i386
+# and win32 builds into build/packages/kit (tools/install-kit.sh, which
+# builds what is missing), then packs that; build/packages/ gets
 #   qk-plugin-kit-<version>-Linux-x86_64.tar.gz  the kit's prefix, in a folder of that name
 #   qk-plugin-kit_<version>_amd64.deb            installs under /usr; its dependencies
 #                                                bring the compilers, ninja and qemu-user
@@ -10,6 +11,7 @@
 #   bash tools/package-kit.sh [-j N] [--no-bootstrap]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/build-presets.sh "$@" --target qk_kit native linux-i386 win32
+rm -rf build/packages/kit
+bash tools/install-kit.sh "$@" build/packages/kit
 echo "== package the kit"
 cpack --config build/native/CPackKitConfig.cmake -B build/packages
