@@ -7,6 +7,7 @@
 # the .so, on the DLL through the 32-bit modhost's loader, and the script
 # test) with only the prefix known; and no path of this tree or its builds
 # in the project's CMake caches, compile commands or the kit's own files.
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
 scratch_folder(scratch qk-kit-outside)
 install_kit(${scratch}/staged ${BUILD_DIRS})
