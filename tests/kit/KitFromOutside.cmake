@@ -21,6 +21,18 @@ foreach(file IN LISTS kit_texts)
   expect_no_path_of(${file} ${tree_paths})
 endforeach()
 
+# qk-new-plugin refuses what tools/new-plugin.sh refuses (the same checks),
+# and a folder that holds something, with exit code 2 and nothing written.
+file(WRITE ${scratch}/taken/file.txt "")
+foreach(words "1Gate" "Ga__te" "Test" "--runtime;slim;Gate" "Gate;${scratch}/taken" "")
+  execute_process(COMMAND ${prefix}/bin/qk-new-plugin ${words} WORKING_DIRECTORY ${scratch}
+                  RESULT_VARIABLE exit_code OUTPUT_QUIET ERROR_VARIABLE err)
+  file(GLOB entries RELATIVE ${scratch} ${scratch}/* ${scratch}/.*)
+  if(NOT exit_code EQUAL 2 OR NOT err MATCHES "^qk-new-plugin: [^\n]+\n$" OR NOT entries STREQUAL "kit;taken")
+    message(FATAL_ERROR "qk-new-plugin '${words}': exit ${exit_code}, ${err}, left: ${entries}")
+  endif()
+endforeach()
+
 must_run("qk-new-plugin" ${scratch} ${prefix}/bin/qk-new-plugin Gate ${scratch}/gate)
 set(project ${scratch}/gate)
 foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
