@@ -33,4 +33,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${QK_RELEASE_NAME})
 # Unpacks into a folder of the package's name.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# What a plain install puts in, and nothing of the plug-in kit's component
+# (installed only when asked for by name: Kit.cmake).
+set(CPACK_MONOLITHIC_INSTALL ON)
 include(CPack)
