@@ -39,6 +39,8 @@ function(run_reference name file from to)
             -DPROJECT_VERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/PrepareApiReference.cmake
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(result EQUAL 0)
+    # The warnings and the XML are all the check needs: no HTML, for speed.
+    file(APPEND ${root}/out/Doxyfile "GENERATE_HTML = NO\n")
     execute_process(COMMAND ${DOXYGEN} ${root}/out/Doxyfile WORKING_DIRECTORY ${root}/out
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   endif()
