@@ -24,6 +24,7 @@ public:
     /// Describes the pins of `pinTable`, which must outlive the instance.
     PinTableModule(HostCallback hostCallback, HostValue hostValue, std::span<const PinRow> pinTable)
         : SEModule_base(hostCallback, hostValue), pinTable_(pinTable) {}
+    /// Releases nothing of its own: the table is not the instance's.
     ~PinTableModule() override = default;
 
     /// Row `index` of the table (see describePinFromTable). Thread: the

@@ -48,8 +48,11 @@ struct SEGUI_base {
     /// Stores the callback and fills the record (magic, version, dispatcher
     /// entry, hostValue, object; every other byte zero). Sends nothing.
     SEGUI_base(HostCallback hostCallback, HostValue hostValue);
+    ///@{
+    /// Not copied: the record points back at the object.
     SEGUI_base(const SEGUI_base&) = delete;
     SEGUI_base& operator=(const SEGUI_base&) = delete;
+    ///@}
 
     // The virtual operations, in the order of the binary interface; each
     // says which GUI opcode calls it (GuiOpcode.h). Thread: GUI.

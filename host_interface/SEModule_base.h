@@ -35,8 +35,11 @@ public:
     /// Stores the callback and fills the record (magic, version, hostValue,
     /// object, the three entries; every other byte zero). Sends nothing.
     SEModule_base(HostCallback hostCallback, HostValue hostValue);
+    ///@{
+    /// Not copied: the record points back at the object.
     SEModule_base(const SEModule_base&) = delete;
     SEModule_base& operator=(const SEModule_base&) = delete;
+    ///@}
 
     // The virtual operations, in the order of the binary interface. Each
     // says what calls it. Thread: the instance's caller.

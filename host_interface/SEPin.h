@@ -15,6 +15,7 @@ class SEModule_base;
 class SEPin {
 public:
     SEPin() {}  ///< empty: no field is set until init
+    /// Releases nothing: the pin owns no memory.
     virtual ~SEPin() = default;
 
     /// Binds the pin. A null valuePointer makes the pin's own storage hold the

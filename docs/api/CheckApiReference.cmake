@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # Copies the headers and the README into WORK_DIR/<name>/, applies the change
 # (in FILE, FROM replaced by TO; FROM empty appends TO; a missing FILE is
 # written as TO) and runs the reference's preparation, doxygen and the
-# enumerator check there.
+# check of what Doxygen does not warn about there.
 # Sets <name>_result (0 when both passed) and <name>_output.
 function(run_reference name file from to)
   set(root ${WORK_DIR}/${name})
@@ -45,7 +45,7 @@ function(run_reference name file from to)
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   endif()
   if(result EQUAL 0)
-    execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_enumerators.py ${root}/out/xml
+    execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_documented.py ${root}/out/xml
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   endif()
   set(${name}_result ${result} PARENT_SCOPE)
@@ -79,6 +79,7 @@ expect_rejected(enumerator binary/DspOpcode.h "    Open = 0," "    Undocumented 
                 Undocumented)
 expect_rejected(member_function EnumList.h "class EnumList {\npublic:\n"
                 "class EnumList {\npublic:\n    void undocumentedCall();\n" undocumentedCall)
+expect_rejected(destructor SEPin.h "    /// Releases nothing: the pin owns no memory.\n" "" "~SEPin")
 expect_rejected(free_function binary/PinDescription.h "" "int undocumentedFreeFunction();\n"
                 undocumentedFreeFunction)
 expect_rejected(header_without_description binary/Undescribed.h ""
