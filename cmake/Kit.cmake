@@ -115,19 +115,14 @@ endforeach()
 add_custom_target(qk_kit DEPENDS ${kit_built})
 
 # The API reference, where this build makes it (the target api_reference,
-# whose HTML lands in QK_API_REFERENCE_HTML_DIR, default <build>/api/html).
+# docs/api/, which also installs it into the kit): the kit waits for it.
 # Looked for once the whole tree is read.
-function(_qk_install_api_reference)
-  if(NOT TARGET api_reference)
-    return()
+function(_qk_kit_needs_api_reference)
+  if(TARGET api_reference)
+    add_dependencies(qk_kit api_reference)
   endif()
-  if(NOT QK_API_REFERENCE_HTML_DIR)
-    set(QK_API_REFERENCE_HTML_DIR ${CMAKE_BINARY_DIR}/api/html)
-  endif()
-  install(DIRECTORY ${QK_API_REFERENCE_HTML_DIR}/ DESTINATION share/doc/QkPluginKit/api ${kit})
-  add_dependencies(qk_kit api_reference)
 endfunction()
-cmake_language(DEFER CALL _qk_install_api_reference)
+cmake_language(DEFER CALL _qk_kit_needs_api_reference)
 
 # The packages of the kit (tools/package-kit.sh), from the native build: a
 # CPack configuration of its own, apart from the release zip's, that packs

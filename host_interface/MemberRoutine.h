@@ -1,3 +1,5 @@
+/// \file
+/// A DSP module's member routine as a RoutineRef.
 #pragma once
 
 #include <type_traits>
@@ -5,16 +7,17 @@
 #include "RoutineRef.h"
 #include "SEModule_base.h"
 
-// Turns a member routine of a module class, `void Module::routine()`, into a
-// RoutineRef for setProcessRoutine and scheduleRoutine:
-//
-//     setProcessRoutine(memberRoutine<&Module::process>());
-//
-// The reference names a cdecl function generated for that one member, which
-// takes the object the host or the event hands it and runs the member on it.
-// The object must be of the member's class: use the reference only on
-// instances of that class. The routine runs on the thread of the host's call
-// that runs it (the process entry, or the event entry for a scheduled one).
+/// \file
+/// Turns a member routine of a module class, `void Module::routine()`, into a
+/// RoutineRef for setProcessRoutine and scheduleRoutine:
+///
+///     setProcessRoutine(memberRoutine<&Module::process>());
+///
+/// The reference names a cdecl function generated for that one member, which
+/// takes the object the host or the event hands it and runs the member on it.
+/// The object must be of the member's class: use the reference only on
+/// instances of that class. The routine runs on the thread of the host's call
+/// that runs it (the process entry, or the event entry for a scheduled one).
 
 namespace member_routine_detail {
 
@@ -43,6 +46,8 @@ void QK_CDECL callMember(SEModule_base* object) {
 
 }  // namespace member_routine_detail
 
+/// The RoutineRef of `Member`, a `void ()` member of a class derived from
+/// SEModule_base (see MemberRoutine.h). Thread: any; it only computes.
 template <auto Member>
 constexpr RoutineRef memberRoutine() {
     static_assert(std::is_base_of_v<SEModule_base, member_routine_detail::ClassOf<Member>>,

@@ -1,28 +1,30 @@
+/// \file
+/// What a plug-in says about its one module: its strings and its pin table.
 #pragma once
 
 #include <span>
 
 #include "PinRow.h"
 
-// What a plug-in says about its one module: the three strings the host shows
-// (getModuleProperties) and the pin table its DSP side reports
-// (PinTableModule). Everything it points to is static and stays valid while
-// the library is loaded; the host neither frees nor changes it.
-//
-//     constexpr std::array<PinRow, 2> kPins{{
-//         {"In", PinDirection::In, PinDatatype::Enum16, "range 0,10", PinFlags::GuiSide},
-//         {"Out", PinDirection::Out, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
-//     }};
-//     constexpr ModuleDefinition kDefinition{"Name", "Name 1.0", "About\nversion 1.0", kPins};
-//     const ModuleDefinition& moduleDefinition() { return kDefinition; }
+/// What a plug-in says about its one module: the three strings the host shows
+/// (getModuleProperties) and the pin table its DSP side reports
+/// (PinTableModule). Everything it points to is static and stays valid while
+/// the library is loaded; the host neither frees nor changes it.
+///
+///     constexpr std::array<PinRow, 2> kPins{{
+///         {"In", PinDirection::In, PinDatatype::Enum16, "range 0,10", PinFlags::GuiSide},
+///         {"Out", PinDirection::Out, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
+///     }};
+///     constexpr ModuleDefinition kDefinition{"Name", "Name 1.0", "About\nversion 1.0", kPins};
+///     const ModuleDefinition& moduleDefinition() { return kDefinition; }
 struct ModuleDefinition {
-    const char* displayName;       // static 8-bit text
-    const char* identifier;        // static 8-bit text, unique among the host's modules
-    const char* aboutText;         // lines joined by single line feeds, none after the last
-    std::span<const PinRow> pins;  // pin i is pins[i]
+    const char* displayName;       ///< static 8-bit text
+    const char* identifier;        ///< static 8-bit text, unique among the host's modules
+    const char* aboutText;         ///< lines joined by single line feeds, none after the last
+    std::span<const PinRow> pins;  ///< pin i is pins[i]
 };
 
-// The plug-in's definition. Each plug-in defines it exactly once, in the
-// source its qk_add_plugin names as DEFINITION; a plug-in without one does
-// not link. Any thread may call it: it only answers a constant.
+/// The plug-in's definition. Each plug-in defines it exactly once, in the
+/// source its qk_add_plugin names as DEFINITION; a plug-in without one does
+/// not link. Any thread may call it: it only answers a constant.
 const ModuleDefinition& moduleDefinition();

@@ -1,3 +1,5 @@
+/// \file
+/// How a plug-in is made from its definition and its two instance classes.
 #pragma once
 
 #include <new>
@@ -8,43 +10,44 @@
 #include "SEGUI_base.h"
 #include "SEModule_base.h"
 
-// How a plug-in is made. A plug-in holds one module, described by three parts
-// that its folder's CMakeLists.txt names:
-//
-//     qk_add_plugin(Threshold DEFINITION Threshold.cpp DSP PinTableModule GUI ThresholdGui
-//                   SOURCES ThresholdGui.cpp)
-//
-// - DEFINITION: the source that defines moduleDefinition(), the module's
-//   strings and pin table (ModuleDefinition.h, PinRow.h, PinDescription.h).
-// - DSP: the DSP-side class, derived from SEModule_base (SEModule_base.h).
-//   PinTableModule (PinTableModule.h) serves a module whose pins are all
-//   GUI-side pins: it only reports the table.
-// - GUI: the GUI-side class, derived from SEGUI_base (SEGUI_base.h). It
-//   overrides onGuiPinChanged, reads the pins it needs and writes the
-//   result, each through an accessor of its own (accessPin, GuiPin.h):
-//
-//       void ThresholdGui::onGuiPinChanged(GuiPin& changed) {
-//           if (changed.index() == kOpen) return;
-//           accessPin(kOpen).writeInt(accessPin(kLevel).readInt() >=
-//                                     accessPin(kThreshold).readInt() ? 1 : 0);
-//       }
-//
-//   List pins' texts are read with EnumList (EnumList.h).
-// Each class is declared in the header named after it. The entry points
-// (PluginExports.h) come with the layer; the host's side of every call is
-// in host_interface/binary/.
-//
-// Assembles a plug-in's module from its definition (moduleDefinition()) and
-// its two instance classes:
-//
-//     PluginModule pluginModule() { return assemblePluginModule<Module, GuiModule>(); }
-//
-// qk_add_plugin(NAME DEFINITION ... DSP <class> GUI <class>) writes exactly
-// this line for a plug-in; nothing is linked in by default. Each class is
-// constructed from the host's callback and value (and passes both to its
-// base), and makeModule hands the host the address of its embedded record.
-// A class that does not fit stops the compilation with a message naming the
-// side. Thread: any, also several at once (the exports call it).
+/// \file
+/// How a plug-in is made. A plug-in holds one module, described by three parts
+/// that its folder's CMakeLists.txt names:
+///
+///     qk_add_plugin(Threshold DEFINITION Threshold.cpp DSP PinTableModule GUI ThresholdGui
+///                   SOURCES ThresholdGui.cpp)
+///
+/// - DEFINITION: the source that defines moduleDefinition(), the module's
+///   strings and pin table (ModuleDefinition.h, PinRow.h, PinDescription.h).
+/// - DSP: the DSP-side class, derived from SEModule_base (SEModule_base.h).
+///   PinTableModule (PinTableModule.h) serves a module whose pins are all
+///   GUI-side pins: it only reports the table.
+/// - GUI: the GUI-side class, derived from SEGUI_base (SEGUI_base.h). It
+///   overrides onGuiPinChanged, reads the pins it needs and writes the
+///   result, each through an accessor of its own (accessPin, GuiPin.h):
+///
+///       void ThresholdGui::onGuiPinChanged(GuiPin& changed) {
+///           if (changed.index() == kOpen) return;
+///           accessPin(kOpen).writeInt(accessPin(kLevel).readInt() >=
+///                                     accessPin(kThreshold).readInt() ? 1 : 0);
+///       }
+///
+///   List pins' texts are read with EnumList (EnumList.h).
+/// Each class is declared in the header named after it. The entry points
+/// (PluginExports.h) come with the layer; the host's side of every call is
+/// in host_interface/binary/.
+
+/// Assembles a plug-in's module from its definition (moduleDefinition()) and
+/// its two instance classes:
+///
+///     PluginModule pluginModule() { return assemblePluginModule<Module, GuiModule>(); }
+///
+/// qk_add_plugin(NAME DEFINITION ... DSP <class> GUI <class>) writes exactly
+/// this line for a plug-in; nothing is linked in by default. Each class is
+/// constructed from the host's callback and value (and passes both to its
+/// base), and makeModule hands the host the address of its embedded record.
+/// A class that does not fit stops the compilation with a message naming the
+/// side. Thread: any, also several at once (the exports call it).
 template <class DspSide, class GuiSide>
 PluginModule assemblePluginModule();
 

@@ -24,6 +24,7 @@ declare -A probes=(
   [valgrind]=/usr/bin/valgrind
   [clang-format]=/usr/bin/clang-format
   [python3]=/usr/bin/python3
+  [doxygen]=/usr/bin/doxygen
 )
 
 missing=()

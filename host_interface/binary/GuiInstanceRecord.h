@@ -1,3 +1,5 @@
+/// \file
+/// The record through which the host knows a GUI-side instance, and the type of its entry.
 #pragma once
 
 #include <cstddef>
@@ -9,32 +11,34 @@
 struct SEGUI_base;  // the C++ layer's GUI module base: opaque to the binary interface
 struct GuiInstanceRecord;
 
-// The entry through which the host sends every GUI opcode (GuiOpcode.h) to
-// an instance: (record, opcode, index, value, pointer, float).
-// Thread: one thread at a time for all GUI instances of a library, which
-// share state (the pin accessor that SEGUI_base::pinAt returns); any thread
-// may be that thread, and the instance may call the host back from inside.
+/// The entry through which the host sends every GUI opcode (GuiOpcode.h) to
+/// an instance: (record, opcode, index, value, pointer, float).
+/// Thread: one thread at a time for all GUI instances of a library, which
+/// share state (the pin accessor that SEGUI_base::pinAt returns); any thread
+/// may be that thread, and the instance may call the host back from inside.
 using GuiDispatchEntry = ResultWord(QK_CDECL*)(GuiInstanceRecord* record, std::int32_t opcode,
                                                std::int32_t index, std::int32_t value,
                                                void* pointer, float floatValue);
 
-// The record through which the host knows a GUI-side instance. It is
-// embedded in the instance; its address is what makeModule hands out, and
-// it ends with the instance at GUI opcode 1 (Close). Written once, at
-// construction.
-// 40 bytes of little-endian 32-bit words on the 32-bit builds.
+/// The record through which the host knows a GUI-side instance. It is
+/// embedded in the instance; its address is what makeModule hands out, and
+/// it ends with the instance at GUI opcode 1 (Close). Written once, at
+/// construction.
+/// 40 bytes of little-endian 32-bit words on the 32-bit builds.
 struct GuiInstanceRecord {
-    static constexpr std::uint32_t kMagic = 0x5345504D;  // bytes 4D 50 45 53
-    static constexpr std::uint32_t kVersion = 1;
+    static constexpr std::uint32_t kMagic = 0x5345504D;  ///< bytes 4D 50 45 53
+    static constexpr std::uint32_t kVersion = 1;         ///< the record's version
 
-    std::uint32_t magic;               // kMagic
-    std::uint32_t version;             // kVersion
-    GuiDispatchEntry dispatcherEntry;  // guiDispatchEntry
-    HostValue hostValue;               // the host's value from makeModule, never read
-    SEGUI_base* object;                // the instance that embeds this record
-    std::uint32_t reserved[5];         // zero
+    std::uint32_t magic;               ///< kMagic
+    std::uint32_t version;             ///< kVersion
+    GuiDispatchEntry dispatcherEntry;  ///< guiDispatchEntry
+    HostValue hostValue;               ///< the host's value from makeModule, never read
+    SEGUI_base* object;                ///< the instance that embeds this record
+    std::uint32_t reserved[5];         ///< zero
 };
 
+/// The measured layout of GuiInstanceRecord on this build; the two checks that follow
+/// state its 32-bit and 64-bit layouts (RecordLayout.h).
 inline constexpr auto kGuiInstanceRecordLayout =
     recordLayout(sizeof(GuiInstanceRecord), offsetof(GuiInstanceRecord, magic),
                  offsetof(GuiInstanceRecord, version), offsetof(GuiInstanceRecord, dispatcherEntry),
