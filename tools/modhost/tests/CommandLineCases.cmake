@@ -545,7 +545,7 @@ foreach(kind_dir_suffix IN LISTS memory_fault_files)
         --include heap-growth,allocation-failure ${needs_win32}
         STDOUT_MATCHES [[
 SKIPPED  heap-growth
- +this build's sanitizer owns the allocator, so modhost cannot count or fail the plug-in's allocations
+ +this build's sanitizer owns the allocator, so modhost cannot count or fail the plug-in's allocations; the plain builds run this check
 SKIPPED  allocation-failure
 ]])
       continue()
