@@ -306,7 +306,15 @@ FAILED   lifecycle
            did not finish within 2.0 s: the plug-in hangs or is far too slow
 result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
+# Its GUI constructor writes a pin through the accessor that all GUI
+# instances share; creating instances is free to run on any thread, so under
+# ThreadSanitizer the threads check also reports the race.
+set(creation_stderr "")
+if("thread" IN_LIST QK_SANITIZE)
+  set(creation_stderr STDERR_MATCHES "ThreadSanitizer: data race")
+endif()
 modhost_cli_test(validate.writes_on_creation EXIT 1 ARGS validate ${plugins}/writes_on_creation.so
+  ${creation_stderr}
   STDOUT_MATCHES [[
 FAILED   quiet-creation
            makeModule\(0, 2\) sent GUI host opcode 15 \(WriteValue\) with index 1, value 1 before the host had the instance's record
