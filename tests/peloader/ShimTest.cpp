@@ -128,17 +128,28 @@ TEST(Kernel32Tls, FreeingASlotClearsItsValue) {
     const auto get = shim<Get>("KERNEL32.dll", "TlsGetValue");
     const auto set = shim<Set>("KERNEL32.dll", "TlsSetValue");
 
+    const auto lastError = shim<Stdcall0>("KERNEL32.dll", "GetLastError");
+    using SetError = void(__attribute__((stdcall))*)(std::uint32_t);
+    const auto setLastError = shim<SetError>("KERNEL32.dll", "SetLastError");
+
     const std::uint32_t slot = alloc();
     ASSERT_LT(slot, 1088u);
     int value = 0;
+    // A slot that holds null answers null with the last error 0, which is
+    // how a caller tells a stored null from a failure.
+    setLastError(87);
     EXPECT_EQ(get(slot), nullptr);
+    EXPECT_EQ(lastError(), 0u);
     ASSERT_EQ(set(slot, &value), 1);
     EXPECT_EQ(get(slot), &value);
     ASSERT_EQ(free(slot), 1u);
     EXPECT_EQ(free(slot), 0u);
     EXPECT_EQ(alloc(), slot);  // the lowest free slot again, and empty
+    setLastError(87);
     EXPECT_EQ(get(slot), nullptr);
+    EXPECT_EQ(lastError(), 0u);
     EXPECT_EQ(get(1088), nullptr);
+    EXPECT_EQ(lastError(), 87u);  // a slot that does not exist is a failure
     EXPECT_EQ(set(1088, &value), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "GuiOpcode.h"
 #include "ModuleInfo.h"
 #include "PluginExports.h"
+#include "PluginHeap.h"
 #include "WideText.h"
 
 namespace {
@@ -141,6 +142,7 @@ void* HostSession::make(std::int32_t index, std::int32_t code) {
     {
         const CreationScope scope(creating_);
         creatingSide_ = sideOfCode(code);
+        const PluginCodeRunning pluginCode;
         record = makeModule(index, code, &HostSession::hostCallback, hostValue());
     }
     if (record == nullptr) return nullptr;
@@ -169,6 +171,7 @@ ResultWord HostSession::send(Record* record, const char* side, std::int32_t opco
         fault(std::string("the ") + side + " record has no dispatcher entry");
         return 0;
     }
+    const PluginCodeRunning pluginCode;
     return record->dispatcherEntry(record, opcode, index, value, pointer, floatValue);
 }
 
@@ -187,6 +190,7 @@ void HostSession::sendEvent(DspInstanceRecord* record, DspEvent& event) {
         fault("the DSP record has no event entry");
         return;
     }
+    const PluginCodeRunning pluginCode;
     record->eventEntry(record->object, &event);
 }
 
@@ -277,6 +281,7 @@ StepOutcome HostSession::settle(GuiInstanceRecord* record) {
 
 ResultWord QK_CDECL HostSession::hostCallback(void* record, std::int32_t opcode, std::int32_t index,
                                               std::int32_t value, void* pointer, float floatValue) {
+    const HostCodeRunning hostCode;  // what the host allocates here is its own
     const auto& sessions = liveSessions();
     const HostRequest request{Side::Unknown, opcode, index, value, pointer, floatValue};
     for (HostSession* session : sessions) {

@@ -13,10 +13,17 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The child's end of the report pipe, while a check runs in a child; -1 elsewhere.
+int progressFd = -1;
+
+// A progress line precedes the status line; no status word starts so.
+constexpr std::string_view kProgressPrefix = "progress ";
 
 // The child's report: the status word on the first line, then one detail a line.
 std::string serialise(const CheckResult& result) {
@@ -33,7 +40,9 @@ std::string serialise(const CheckResult& result) {
 std::optional<CheckResult> deserialise(const std::string& text) {
     std::istringstream lines(text);
     std::string status;
-    if (!std::getline(lines, status)) return std::nullopt;
+    do {
+        if (!std::getline(lines, status)) return std::nullopt;
+    } while (status.starts_with(kProgressPrefix));
     const auto parsed = statusNamed(status);
     // A crash is the parent's finding, never the child's report.
     if (!parsed || *parsed == CheckStatus::Crashed) return std::nullopt;
@@ -59,6 +68,7 @@ void writeAll(int fd, const std::string& text) {
     // A crash is reported by its signal; it leaves no core file behind.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    progressFd = reportFd;
     writeAll(reportFd, serialise(runCheckCatching(check, plugin, settings)));
     // No exit handlers: they belong to the parent, and a plug-in's could hang.
     _exit(0);
@@ -101,23 +111,43 @@ std::string secondsText(std::chrono::milliseconds duration) {
     return text;
 }
 
+// "; while ..." from the child's latest progress line, or nothing.
+std::string lastProgress(const std::string& report) {
+    std::string last;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(kProgressPrefix)) last = line.substr(kProgressPrefix.size());
+    }
+    return last.empty() ? "" : "; while " + last;
+}
+
 CheckResult fromExitStatus(int status, const std::string& report) {
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         return {CheckStatus::Crashed,
                 {std::string("the plug-in crashed: signal ") + std::to_string(signal) + " (" +
-                 strsignal(signal) + ")"}};
+                 strsignal(signal) + ")" + lastProgress(report)}};
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         return {CheckStatus::Crashed,
                 {"the check's process exited with code " + std::to_string(WEXITSTATUS(status)) +
-                 " before it finished"}};
+                 " before it finished" + lastProgress(report)}};
     }
     if (auto result = deserialise(report)) return *result;
-    return {CheckStatus::Crashed, {"the check's process ended without a result"}};
+    return {CheckStatus::Crashed,
+            {"the check's process ended without a result" + lastProgress(report)}};
 }
 
 }  // namespace
+
+void reportProgress(const std::string& doing) {
+    if (progressFd < 0) return;
+    std::string line = std::string(kProgressPrefix) + doing;
+    for (char& c : line) {
+        if (c == '\n') c = ' ';
+    }
+    writeAll(progressFd, line + "\n");
+}
 
 CheckResult runCheckCatching(const ValidationCheck& check, const Plugin& plugin,
                              const CheckSettings& settings) {
@@ -170,7 +200,7 @@ IsolatedResult runCheckIsolated(const ValidationCheck& check, const Plugin& plug
         }
         return {{CheckStatus::Failed,
                  {"did not finish within " + secondsText(timeout) +
-                  ": the plug-in hangs or is far too slow"}},
+                  ": the plug-in hangs or is far too slow" + lastProgress(report)}},
                 elapsed()};
     }
     return {fromExitStatus(status, report), elapsed()};

@@ -22,6 +22,10 @@ public:
     GetModulePropertiesFunction getModuleProperties() const { return getModuleProperties_; }
     MakeModuleFunction makeModule() const { return makeModule_; }
 
+    // Whether its code allocates through the PE loader's heap (a Windows
+    // DLL) rather than the process's malloc (see PluginHeap).
+    virtual bool allocatesThroughLoader() const { return false; }
+
     // The file the plug-in was loaded from, as the user named it.
     const std::string& path() const { return path_; }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "BadInput.h"
+#include "DllHeap.h"
 #include "PeError.h"
 #include "PeModule.h"
 
@@ -36,3 +37,21 @@ bool loadsWindowsDlls() {
 std::unique_ptr<Plugin> loadWindowsDll(const std::string& path) {
     return std::make_unique<WindowsDllPlugin>(path);
 }
+
+namespace loader_heap {
+void reset() {
+    pe::DllHeap::reset();
+}
+std::int64_t bytesInUse() {
+    return pe::DllHeap::bytesInUse();
+}
+std::uint64_t allocations() {
+    return pe::DllHeap::allocations();
+}
+void failAllocation(std::uint64_t k) {
+    pe::DllHeap::failAllocation(k);
+}
+bool failed() {
+    return pe::DllHeap::failed();
+}
+}  // namespace loader_heap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
     explicit WindowsDllPlugin(std::string path);
     ~WindowsDllPlugin() override;  // DllMain's process detach, then unmapping
 
+    bool allocatesThroughLoader() const override { return true; }
+
 private:
     std::unique_ptr<pe::PeModule> module_;
 };
@@ -34,3 +37,14 @@ bool loadsWindowsDlls();
 // The DLL in `path` as a WindowsDllPlugin where this build runs DLLs;
 // elsewhere BadInput saying that it loads shared objects only.
 std::unique_ptr<Plugin> loadWindowsDll(const std::string& path);
+
+// The loader's heap, from which DLL code allocates (see pe::DllHeap): what
+// PluginHeap reads for a DLL. Where this build has no loader, nothing is
+// counted.
+namespace loader_heap {
+void reset();
+std::int64_t bytesInUse();
+std::uint64_t allocations();
+void failAllocation(std::uint64_t k);
+bool failed();
+}  // namespace loader_heap

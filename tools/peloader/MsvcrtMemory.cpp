@@ -1,26 +1,27 @@
 // msvcrt's heap and 8-bit string functions: the same functions as the
 // host's C library with the same 32-bit cdecl interface, reached through
 // wrappers that realign the stack (DLL code keeps only 4-byte alignment).
+// The heap functions go through DllHeap, which counts what DLL code holds.
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 
+#include "DllHeap.h"
 #include "Shim.h"
 
 namespace pe::msvcrt {
 namespace {
 
 [[gnu::cdecl, gnu::force_align_arg_pointer]] void* malloc(std::size_t size) {
-    return std::malloc(size);
+    return DllHeap::allocate(size);
 }
 [[gnu::cdecl, gnu::force_align_arg_pointer]] void* calloc(std::size_t count, std::size_t size) {
-    return std::calloc(count, size);
+    return DllHeap::allocateZeroed(count, size);
 }
 [[gnu::cdecl, gnu::force_align_arg_pointer]] void* realloc(void* block, std::size_t size) {
-    return std::realloc(block, size);
+    return DllHeap::reallocate(block, size);
 }
 [[gnu::cdecl, gnu::force_align_arg_pointer]] void free(void* block) {
-    std::free(block);
+    DllHeap::release(block);
 }
 
 [[gnu::cdecl, gnu::force_align_arg_pointer]] const void* memchr(const void* block, int value,

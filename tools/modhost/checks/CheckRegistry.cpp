@@ -47,6 +47,18 @@ constexpr ValidationCheck kChecks[] = {
      false, true, checkNoticesSettle},
     {"gui-side-flags", "every pin the GUI side reads or writes has the GuiSide flag (a warning)",
      false, true, checkGuiSideFlags},
+    {"heap-growth",
+     "bytes in use stay level over many create / notice / close cycles and over many notices on "
+     "one instance, after the first ones",
+     false, true, checkHeapGrowth},
+    {"allocation-failure",
+     "with each allocation the plug-in makes failing in turn, makeModule answers null or a "
+     "working instance that closes, and nothing crashes or throws",
+     false, true, checkAllocationFailure},
+    {"threads",
+     "instances driven from several threads at once, GUI calls one thread at a time, each "
+     "thread seeing what one thread alone sees",
+     false, true, checkThreads},
     {"stress",
      "random sequences of instances of both sides, opens, notices with values inside and outside "
      "each pin's values, and closes, from a seed (--seed), keep to the interface",

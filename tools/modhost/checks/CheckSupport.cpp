@@ -14,6 +14,16 @@ std::string pinLabel(const PinInfo& pin) {
     return "pin " + std::to_string(pin.index) + (named ? " (" + *pin.name + ")" : "");
 }
 
+std::string groupedNumber(std::int64_t number) {
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    std::string grouped = number < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
 PinTable pinTableOf(HostSession& session) {
     DspInstanceRecord* dsp = session.createDsp();
     if (dsp == nullptr) return {};

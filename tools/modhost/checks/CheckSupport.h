@@ -24,6 +24,9 @@ std::string answeredNull(std::int32_t code);
 // "pin 1 (Level)", or "pin 1" for a pin without a name or with an empty one.
 std::string pinLabel(const PinInfo& pin);
 
+// "48,000": a count with its thousands grouped, as reports give figures.
+std::string groupedNumber(std::int64_t number);
+
 // The pin table as a new DSP instance describes it; that instance is closed again.
 PinTable pinTableOf(HostSession& session);
 

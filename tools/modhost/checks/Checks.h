@@ -39,5 +39,12 @@ CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settin
 // GuiSideFlagCheck.cpp.
 CheckResult checkGuiSideFlags(const Plugin& plugin, const CheckSettings& settings);
 
+// MemoryChecks.cpp: what the plug-in keeps on the heap, and how it answers a failed allocation.
+CheckResult checkHeapGrowth(const Plugin& plugin, const CheckSettings& settings);
+CheckResult checkAllocationFailure(const Plugin& plugin, const CheckSettings& settings);
+
+// ThreadsCheck.cpp.
+CheckResult checkThreads(const Plugin& plugin, const CheckSettings& settings);
+
 // StressCheck.cpp: random sequences of everything the other checks do, from a seed.
 CheckResult checkStress(const Plugin& plugin, const CheckSettings& settings);

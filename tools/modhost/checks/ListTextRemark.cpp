@@ -1,7 +1,9 @@
 #include "ListTextRemark.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -122,12 +124,47 @@ std::optional<std::string> numberLabelProblem(const ListLabels& list) {
            " has the value " + std::to_string(mismatch->value);
 }
 
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A whole decimal number with an optional sign: what the text after an
+// item's "=" must be. EnumList reads any other text as 0, or as the number
+// it starts with, without a word.
+bool isWholeNumber(std::string_view text) {
+    const std::size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (digitsFrom == text.size()) return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digitsFrom), text.end(), isDigit);
+}
+
+// Each item "LABEL=VALUE" of a plain text whose VALUE is not a whole number.
+void addValueTextRemarks(std::vector<ListTextRemark>& remarks, std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view item = text.substr(start, comma - start);
+        const std::size_t equals = item.find('=');
+        if (equals != std::string_view::npos) {
+            const std::string_view value = trimmed(item.substr(equals + 1));
+            if (!isWholeNumber(value)) {
+                remarks.push_back({CheckStatus::Failed, "has the item " + quoted(item) +
+                                                            ", whose value " + quoted(value) +
+                                                            " is not a whole decimal number"});
+            }
+        }
+        start = comma + 1;
+    }
+}
+
 void addPlainRemarks(std::vector<ListTextRemark>& remarks, std::string_view text,
                      const ListLabels& list) {
     if (list.items.empty()) {
         remarks.push_back({CheckStatus::Failed, "has no item"});
         return;
     }
+    addValueTextRemarks(remarks, text);
     if (list.endsWithComma) {
         remarks.push_back({CheckStatus::Failed, "ends with a comma that no item follows"});
     }

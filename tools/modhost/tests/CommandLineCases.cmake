@@ -237,15 +237,29 @@ modhost_cli_test(run.wrong_magic EXIT 1 ARGS run ${plugins}/wrong_magic.so --set
 $]])
 
 # ---- validate: statuses and exit codes ----
-set(all_passed [[result: PASSED \(16 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
-$]])
+# heap-growth and allocation-failure count the plug-in's allocations
+# through modhost's own malloc; where a sanitizer owns malloc they skip.
+if(QK_SANITIZE OR QK_FUZZ)
+  set(heap_skipped 2)
+else()
+  set(heap_skipped 0)
+endif()
+# "17 passed" on a plain build: `passed 17` gives the count of such a build
+# here, the heap checks counted as skipped where they are.
+function(passed_count out_var plain_count)
+  math(EXPR count "${plain_count} - ${heap_skipped}")
+  set(${out_var} ${count} PARENT_SCOPE)
+endfunction()
+passed_count(latch_passed 19)
+set(all_passed "result: PASSED \\(${latch_passed} passed, 0 warned, 0 failed, 0 crashed, ${heap_skipped} skipped\\)\n$")
 modhost_cli_test(validate.test_latch EXIT 0 ARGS validate ${latch} STDOUT_MATCHES ${all_passed})
+passed_count(magic_passed 17)
 modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magic.so
   STDOUT_MATCHES [[
 FAILED   dsp-record
            magic is 0x5345504D, not 0x5345504C
 PASSED   gui-record
-]] [[result: FAILED \(14 passed, 0 warned, 2 failed, 0 crashed, 0 skipped\)]])
+]] "result: FAILED \\(${magic_passed} passed, 0 warned, 2 failed, 0 crashed, ${heap_skipped} skipped\\)")
 modhost_cli_test(validate.missing_export EXIT 1 ARGS validate ${plugins}/missing_export.so
   STDOUT_MATCHES [[
 FAILED   exports
@@ -253,7 +267,7 @@ FAILED   exports
 PASSED   description
 SKIPPED  unknown-index
            makeModule is not exported
-]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 14 skipped\)]])
+]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 17 skipped\)]])
 # A crashed check: its process dies by SIGSEGV, which qemu-i386 also
 # reports on standard error; under the sanitizers AddressSanitizer reports
 # the crash instead and ends the process with code 1.
@@ -274,13 +288,16 @@ if(QK_SANITIZE)
     STDERR_MATCHES [[shared accessor was bound again before it was used]]
     STDOUT_MATCHES "\nCRASHED  lifecycle\n")
 endif()
+math(EXPR crashed_count "7 - ${heap_skipped}")
 modhost_cli_test(validate.crash_on_notice EXIT 1 ARGS validate ${plugins}/crash_on_notice.so
   STDERR_MATCHES ${crash_stderr}
   STDOUT_MATCHES [[
 PASSED   pin-table
 ]] "\nCRASHED  lifecycle\n +${crash_detail}" [[
 CRASHED  notices-settle
-]] "\nCRASHED  gui-side-flags\n" [[result: FAILED \(12 passed, 0 warned, 0 failed, 4 crashed, 0 skipped\)]])
+]] "\nCRASHED  gui-side-flags\n" [[
+CRASHED  threads
+]] "result: FAILED \\(12 passed, 0 warned, 0 failed, ${crashed_count} crashed, ${heap_skipped} skipped\\)")
 modhost_cli_test(validate.hang_on_notice EXIT 1
   ARGS validate ${plugins}/hang_on_notice.so --timeout 2 --include pin-table,lifecycle
   STDOUT_MATCHES [[
@@ -289,7 +306,15 @@ FAILED   lifecycle
            did not finish within 2.0 s: the plug-in hangs or is far too slow
 result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
+# Its GUI constructor writes a pin through the accessor that all GUI
+# instances share; creating instances is free to run on any thread, so under
+# ThreadSanitizer the threads check also reports the race.
+set(creation_stderr "")
+if("thread" IN_LIST QK_SANITIZE)
+  set(creation_stderr STDERR_MATCHES "ThreadSanitizer: data race")
+endif()
 modhost_cli_test(validate.writes_on_creation EXIT 1 ARGS validate ${plugins}/writes_on_creation.so
+  ${creation_stderr}
   STDOUT_MATCHES [[
 FAILED   quiet-creation
            makeModule\(0, 2\) sent GUI host opcode 15 \(WriteValue\) with index 1, value 1 before the host had the instance's record
@@ -308,16 +333,16 @@ result: PASSED \(2 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]]
   STDOUT_LACKS [[exports]] [[out-of-range]])
 modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magic.so STDOUT_JSON
-  STDOUT_MATCHES [[^{
-  "plugin": ".*wrong_magic.so",
-  "result": "FAILED",
-  "strict": false,
-  "passed": 14,
-  "warned": 0,
-  "failed": 2,
-  "crashed": 0,
-  "skipped": 0,
-  "checks": ]] [[
+  STDOUT_MATCHES "^{
+  \"plugin\": \".*wrong_magic.so\",
+  \"result\": \"FAILED\",
+  \"strict\": false,
+  \"passed\": ${magic_passed},
+  \"warned\": 0,
+  \"failed\": 2,
+  \"crashed\": 0,
+  \"skipped\": ${heap_skipped},
+  \"checks\": " [[
       "name": "dsp-record",
       "description": "[^"]+",
       "status": "FAILED",
@@ -341,7 +366,11 @@ set(mistakes
   "number_labels|0|WARNING  list-texts\n +pin 0 \\(Level\\) list text \"0,10\" has labels that are all numbers, but the label \"10\" has the value 1\n"
   "writes_boolean_two|1|FAILED   notices-settle\n +GUI host opcode 15 \\(WriteValue\\) for Lamp wrote 2, but a boolean holds 0 or 1"
   "writes_unknown_list_value|1|FAILED   notices-settle\n +GUI host opcode 15 \\(WriteValue\\) for Level wrote 5, which names no item of the list \"LOW,HIGH\""
-  "no_gui_side_flag|0|WARNING  gui-side-flags\n +pin 1 \\(Lamp\\) has no GuiSide flag, but the GUI side reads and writes it: give it GuiSide, and AlsoDsp if the DSP side uses it too\n")
+  "no_gui_side_flag|0|WARNING  gui-side-flags\n +pin 1 \\(Lamp\\) has no GuiSide flag, but the GUI side reads and writes it: give it GuiSide, and AlsoDsp if the DSP side uses it too\n"
+  "written_only_no_gui_side|0|WARNING  gui-side-flags\n +pin 1 \\(Lamp\\) has no GuiSide flag, but the GUI side writes it: give it GuiSide"
+  "read_only_no_gui_side|0|WARNING  gui-side-flags\n +pin 0 \\(Level\\) has no GuiSide flag, but the GUI side reads it: give it GuiSide"
+  "name_with_spaces|0|WARNING  pin-names\n +pin 1 \\( Lamp \\): the name \" Lamp \" begins or ends with white space\n"
+  "writes_last_record_word|1|FAILED   gui-record\n +reserved word 4 is 0x1, not 0\n")
 foreach(mistake IN LISTS mistakes)
   string(REPLACE "|" ";" mistake "${mistake}")
   list(GET mistake 0 plugin)
@@ -360,19 +389,19 @@ modhost_cli_test(validate.repeat_last_on_last EXIT 0
   ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})
 
 # ---- validate: a warning is counted, and fails the run only under --strict ----
-set(one_warning [[\(15 passed, 1 warned, 0 failed, 0 crashed, 0 skipped\)
-$]])
+passed_count(warning_passed 18)
+set(one_warning "\\(${warning_passed} passed, 1 warned, 0 failed, 0 crashed, ${heap_skipped} skipped\\)\n$")
 modhost_cli_test(validate.warning EXIT 0 ARGS validate ${plugins}/duplicate_name.so
   STDOUT_MATCHES "\nresult: WARNING ${one_warning}")
 modhost_cli_test(validate.warning_strict EXIT 1 ARGS validate --strict ${plugins}/duplicate_name.so
   STDOUT_MATCHES "\nresult: FAILED ${one_warning}")
 modhost_cli_test(validate.warning_json EXIT 1 ARGS validate --json --strict ${plugins}/duplicate_name.so
-  STDOUT_JSON STDOUT_MATCHES [[
-  "result": "FAILED",
-  "strict": true,
-  "passed": 15,
-  "warned": 1,
-  "failed": 0,]] [[
+  STDOUT_JSON STDOUT_MATCHES "
+  \"result\": \"FAILED\",
+  \"strict\": true,
+  \"passed\": ${warning_passed},
+  \"warned\": 1,
+  \"failed\": 0," [[
       "name": "pin-names",
       "description": "[^"]+",
       "status": "WARNING",
@@ -382,7 +411,10 @@ modhost_cli_test(validate.warning_json EXIT 1 ARGS validate --json --strict ${pl
 
 modhost_cli_test(validate.list EXIT 0 ARGS validate --list
   STDOUT_MATCHES [[^exports  +getModuleProperties and makeModule are exported]] [[
-notices-settle  +setting any pin]])
+notices-settle  +setting any pin]] [[
+heap-growth  +bytes in use stay level over many create / notice / close cycles]] [[
+allocation-failure  +with each allocation the plug-in makes failing in turn]] [[
+threads  +instances driven from several threads at once]])
 modhost_cli_test(validate.list_json EXIT 0 ARGS validate --list --json STDOUT_JSON
   STDOUT_MATCHES [["name": "lifecycle"]])
 
@@ -410,6 +442,23 @@ modhost_cli_test(validate.several_failed EXIT 1 ARGS validate ${latch} ${plugins
   STDOUT_JSON STDOUT_MATCHES [[^{
   "result": "FAILED",
   "plugins": ]])
+# One plug-in FAILED and another only WARNED: the run FAILED, in either order
+# (CI reads a folder's exit code).
+modhost_cli_test(validate.failed_and_warned EXIT 1
+  ARGS validate ${plugins}/duplicate_name.so ${plugins}/wrong_magic.so --include dsp-record,pin-names
+  STDOUT_MATCHES [[
+plug-ins:
+WARNING  .*/duplicate_name.so
+FAILED   .*/wrong_magic.so
+overall: FAILED
+$]])
+modhost_cli_test(validate.failed_then_warned EXIT 1
+  ARGS validate ${plugins}/wrong_magic.so ${plugins}/duplicate_name.so --include dsp-record,pin-names
+  STDOUT_MATCHES [[
+FAILED   .*/wrong_magic.so
+WARNING  .*/duplicate_name.so
+overall: FAILED
+$]])
 modhost_cli_test(validate.empty_folder EXIT 2 ARGS validate ${data_dir}
   STDERR_LINE [[^modhost: .*/data: holds no .so or .dll file
 $]])
@@ -465,6 +514,70 @@ foreach(test validate.junit validate.stress_replays_printed_seed)
   endif()
 endforeach()
 
+# ---- the memory checks, on a plug-in with each fault (tests/plugins/MemoryFaults.cpp) ----
+# On its .so, and on its DLL through the loader in the 32-bit build. Where a
+# sanitizer owns malloc the two heap checks skip, saying why.
+set(memory_fault_files "so|${CMAKE_BINARY_DIR}/test-plugins|.so")
+if(TARGET peloader)
+  cmake_path(GET QK_WIN32_PLUGIN_DIR PARENT_PATH win32_build_dir)
+  list(APPEND memory_fault_files "dll|${win32_build_dir}/test-plugins|.dll")
+endif()
+set(leak_report [[
+FAILED   heap-growth
+ +bytes in use grew by [0-9,]+ over 100 cycles of a DSP and a GUI instance created, opened, given a notice for each pin's values and closed: [0-9]+ bytes a cycle
+ +bytes in use grew by [0-9,]+ over 1,000 notices on one GUI instance: (4[89]|[5-9][0-9]) bytes a notice
+]])
+set(growth_report [[
+FAILED   heap-growth
+ +bytes in use grew by [0-9,]+ over 100 cycles of .*
+ +bytes in use grew by [0-9,]+ over 1,000 notices on one GUI instance: [0-9]+ bytes a notice
+]])
+set(failed_allocation_report "\nCRASHED  allocation-failure\n +${crash_detail}.*; while allocation [0-9]+ \\(the 1st during the notice of pin 0 \\(In\\) set to [01]\\) fails\n")
+foreach(kind_dir_suffix IN LISTS memory_fault_files)
+  string(REPLACE "|" ";" kind_dir_suffix "${kind_dir_suffix}")
+  list(GET kind_dir_suffix 0 kind)
+  list(GET kind_dir_suffix 1 dir)
+  list(GET kind_dir_suffix 2 suffix)
+  set(prefix "")
+  if(kind STREQUAL "dll")
+    set(prefix dll.)
+  endif()
+  foreach(fault IN ITEMS LeaksPerNotice GrowsPerNotice CrashesOnFailedAllocation)
+    set(file ${dir}/${fault}${suffix})
+    set(needs_win32 "")
+    if(kind STREQUAL "dll")
+      set(needs_win32 NEEDS_WIN32_BUILD ${file})
+    endif()
+    if(heap_skipped)
+      modhost_cli_test(${prefix}validate.memory.${fault} EXIT 0 ARGS validate ${file}
+        --include heap-growth,allocation-failure ${needs_win32}
+        STDOUT_MATCHES [[
+SKIPPED  heap-growth
+ +this build's sanitizer owns the allocator, so modhost cannot count or fail the plug-in's allocations; the plain builds run this check
+SKIPPED  allocation-failure
+]])
+      continue()
+    endif()
+    if(fault STREQUAL "LeaksPerNotice")
+      set(report ${leak_report})
+    elseif(fault STREQUAL "GrowsPerNotice")
+      set(report ${growth_report})
+    else()
+      set(report "\nPASSED   heap-growth${failed_allocation_report}")
+    endif()
+    # Every other check passes them: only the memory checks see the fault.
+    if(fault STREQUAL "CrashesOnFailedAllocation")
+      set(summary [[result: FAILED \([0-9]+ passed, 0 warned, 0 failed, 1 crashed, [0-9]+ skipped\)]])
+      set(stderr STDERR_MATCHES ${crash_stderr})
+    else()
+      set(summary [[result: FAILED \([0-9]+ passed, 0 warned, 1 failed, 0 crashed, [0-9]+ skipped\)]])
+      set(stderr "")
+    endif()
+    modhost_cli_test(${prefix}validate.memory.${fault} EXIT 1 ARGS validate ${file} ${needs_win32}
+      STDOUT_MATCHES "${report}" "${summary}" ${stderr})
+  endforeach()
+endforeach()
+
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
@@ -477,17 +590,21 @@ qk_registered_plugins(registered_plugins)
 foreach(plugin IN LISTS registered_plugins)
   get_target_property(shipped ${plugin} QK_SHIPPED)
   set(passed ${registered_passed})
+  set(dll_passed ${registered_passed})
   if(shipped)
     set(passed ${all_passed})
+    # Through the loader the threads check skips: DLL code runs on the loading thread only.
+    set(dll_passed [[result: PASSED \(18 passed, 0 warned, 0 failed, 0 crashed, 1 skipped\)
+$]])
   endif()
   # The same checks qk_add_plugin gives a plug-in outside the tree (cmake/PluginChecks.cmake).
   set(check MODHOST ${modhost_command} RUNNER ${CMAKE_CURRENT_SOURCE_DIR}/RunModhost.cmake
-            PASSED ${passed} ENVIRONMENT ${QK_TEST_ENVIRONMENT})
-  qk_add_plugin_check(${plugin} FILE $<TARGET_FILE:${plugin}> KIND so ${check})
+            ENVIRONMENT ${QK_TEST_ENVIRONMENT})
+  qk_add_plugin_check(${plugin} FILE $<TARGET_FILE:${plugin}> KIND so PASSED ${passed} ${check})
   set(files "so|$<TARGET_FILE:${plugin}>")
   if(TARGET peloader)
     set(dll ${QK_WIN32_PLUGIN_DIR}/${plugin}.dll)
-    qk_add_plugin_check(${plugin} FILE ${dll} KIND dll BUILT_ELSEWHERE ${check})
+    qk_add_plugin_check(${plugin} FILE ${dll} KIND dll BUILT_ELSEWHERE PASSED ${dll_passed} ${check})
     list(APPEND files "dll|${dll}")
   endif()
   foreach(kind_and_file IN LISTS files)

@@ -49,6 +49,15 @@ TEST(ListTextRemarkTest, EachTextGetsItsRemark) {
              Case{"A=1,B=1", CheckStatus::Failed, "gives A and B the same value 1"},
              Case{"A,B=0", CheckStatus::Failed, "the same value 0"},
              Case{"A=0,A=1", CheckStatus::Failed, "has the label A twice"},
+             // values that are not whole decimal numbers, which the reading takes as 0 or a prefix
+             Case{"A=x", CheckStatus::Failed,
+                  "has the item \"A=x\", whose value \"x\" is not a whole decimal number"},
+             Case{"A=1x", CheckStatus::Failed, "the item \"A=1x\", whose value \"1x\""},
+             Case{"A=", CheckStatus::Failed, "the item \"A=\", whose value \"\""},
+             Case{"A=-", CheckStatus::Failed, "the item \"A=-\", whose value \"-\""},
+             Case{"A=+", CheckStatus::Failed, "whose value \"+\""},
+             Case{"A=1.5", CheckStatus::Failed, "whose value \"1.5\""},
+             Case{"A=- 1", CheckStatus::Failed, "whose value \"- 1\""},
          }) {
         const std::vector<ListTextRemark> remarks = listTextRemarks(c.text);
         ASSERT_EQ(remarks.size(), 1u) << '"' << c.text << '"';
@@ -59,11 +68,36 @@ TEST(ListTextRemarkTest, EachTextGetsItsRemark) {
 }
 
 TEST(ListTextRemarkTest, TextsThatReadAsTheyLookGetNone) {
-    for (const char* text : {"OFF,ON", "LOW,HIGH", "A=5,B,C=2,D", " OFF = 0 , ON = 1 ", "range 0,3",
-                             "range -2,2", "range:0,3", "range 7,7", "0,1,2", "0=0,10=10,20=20",
-                             "-1=-1,1=1", "Ranger,Scout", "1st,2nd", "arrange,sort"}) {
+    for (const char* text :
+         {"OFF,ON", "LOW,HIGH", "A=5,B,C=2,D", " OFF = 0 , ON = 1 ", "range 0,3", "range -2,2",
+          "range:0,3", "range 7,7", "0,1,2", "0=0,10=10,20=20", "-1=-1,1=1", "A=+3,B= -4 ",
+          "Ranger,Scout", "1st,2nd", "arrange,sort"}) {
         const std::vector<ListTextRemark> remarks = listTextRemarks(text);
         EXPECT_TRUE(remarks.empty()) << '"' << text << "\": " << remarks.front().text;
+    }
+}
+
+// Every remark, exactly: several empty labels make one remark, and each
+// bad value its own.
+TEST(ListTextRemarkTest, SeveralFaultsGiveExactlyTheirRemarks) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> remarks;  // each Failed
+    };
+    for (const Case& c : {
+             Case{"A,,B,,C", {"has an item without a label"}},
+             Case{",,", {"ends with a comma that no item follows", "has an item without a label"}},
+             Case{"A=x,B=2,C=y",
+                  {"has the item \"A=x\", whose value \"x\" is not a whole decimal number",
+                   "has the item \"C=y\", whose value \"y\" is not a whole decimal number",
+                   "gives A and C the same value 0"}},
+         }) {
+        std::vector<std::string> texts;
+        for (const ListTextRemark& remark : listTextRemarks(c.text)) {
+            EXPECT_EQ(remark.status, CheckStatus::Failed) << c.text << ": " << remark.text;
+            texts.push_back(remark.text);
+        }
+        EXPECT_EQ(texts, c.remarks) << '"' << c.text << '"';
     }
 }
 

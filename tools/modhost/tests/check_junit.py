@@ -87,7 +87,11 @@ def outcome(report, plugin, case):
 
 
 def check_mapping(report, strict):
-    expect(all(outcome_of(case) is None for case in report.get("test_latch.so", {}).values()),
+    # The heap checks skip where a sanitizer owns malloc; every other check passes.
+    heap_checks = ("heap-growth", "allocation-failure")
+    expect(all(outcome_of(case) is None
+               or (name in heap_checks and outcome_of(case).tag == "skipped")
+               for name, case in report.get("test_latch.so", {}).items()),
            "a check of test_latch.so did not pass")
     failed = outcome(report, "wrong_magic.so", "dsp-record")
     expect(failed is not None and failed.tag == "failure" and failed.get("type") == "FAILED"

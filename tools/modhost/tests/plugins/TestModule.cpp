@@ -43,6 +43,7 @@ TestPin levelPin(TestFault fault) {
     TestPin pin{"Level", PinDirection::In, PinDatatype::Enum16, levelListText(fault),
                 toWord(PinFlags::GuiSide)};
     if (fault == TestFault::RepeatLastOnFirst) pin.flags |= toWord(PinFlags::RepeatLast);
+    if (fault == TestFault::ReadOnlyNoGuiSide) pin.flags = 0;
     return pin;
 }
 
@@ -55,7 +56,9 @@ TestPin lampPin(TestFault fault) {
     if (fault == TestFault::EmptyName) pin.name = "";
     if (fault == TestFault::RepeatLastGuiOnly) pin.flags |= toWord(PinFlags::RepeatLast);
     if (fault == TestFault::BooleanListText) pin.listText = "OFF,ON";
-    if (fault == TestFault::NoGuiSideFlag) pin.flags = 0;
+    if (fault == TestFault::NoGuiSideFlag || fault == TestFault::WrittenOnlyNoGuiSide)
+        pin.flags = 0;
+    if (fault == TestFault::NameWithSpaces) pin.name = " Lamp ";
     return pin;
 }
 
@@ -114,6 +117,7 @@ struct TestGui : SEGUI_base {
     TestGui(HostCallback hostCallback, HostValue hostValue, TestFault guiFault)
         : SEGUI_base(hostCallback, hostValue), fault(guiFault) {
         if (fault == TestFault::WritesOnCreation) pinAt(kLampPin).writeInt(1);
+        if (fault == TestFault::WritesLastRecordWord) record.reserved[4] = 1;
     }
 
     void onGuiPinChanged(GuiPin& pin) override {
@@ -127,6 +131,13 @@ struct TestGui : SEGUI_base {
         }
         if (fault == TestFault::NestedPinAt && pin.index() == kLampPin) {
             pinAt(kLevelPin).writeInt(pinAt(kLampPin).readInt());
+            return;
+        }
+        if (fault == TestFault::WrittenOnlyNoGuiSide || fault == TestFault::ReadOnlyNoGuiSide) {
+            // Lamp follows Level; nothing is carried back.
+            if (pin.index() == kLevelPin) {
+                accessPin(kLampPin).writeInt(accessPin(kLevelPin).readInt() == 1 ? 1 : 0);
+            }
             return;
         }
         const std::int32_t level = pinAt(kLevelPin).readInt();

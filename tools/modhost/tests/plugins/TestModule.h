@@ -20,13 +20,18 @@ enum class TestFault {
     // no fixed check sets, overwrites a reserved word of the GUI record.
     CorruptsOnRareValue,
     // Authoring mistakes: a pin table, list text or write its author did not mean.
-    RepeatLastOnLast,        // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
-    RepeatLastOnFirst,       // Level, not the last pin, has RepeatLast
-    DuplicateName,           // Lamp is named "Level" as well
-    EmptyName,               // Lamp's name is ""
-    RepeatLastGuiOnly,       // Lamp has RepeatLast, but no DSP pin to repeat
-    BooleanListText,         // Lamp, a boolean, has a list text
-    NoGuiSideFlag,           // Lamp, used on the GUI side, lacks GuiSide
+    RepeatLastOnLast,      // Lamp, the last pin, has RepeatLast (and AlsoDsp): correct
+    RepeatLastOnFirst,     // Level, not the last pin, has RepeatLast
+    DuplicateName,         // Lamp is named "Level" as well
+    EmptyName,             // Lamp's name is ""
+    RepeatLastGuiOnly,     // Lamp has RepeatLast, but no DSP pin to repeat
+    BooleanListText,       // Lamp, a boolean, has a list text
+    NoGuiSideFlag,         // Lamp, used on the GUI side, lacks GuiSide
+    WrittenOnlyNoGuiSide,  // Lamp lacks GuiSide; the GUI side writes it and never reads it
+    ReadOnlyNoGuiSide,     // Level lacks GuiSide; the GUI side reads it and never writes it
+    NameWithSpaces,        // Lamp's name is " Lamp "
+    // The GUI record's last word, a field of the 32-bit record, is not zero.
+    WritesLastRecordWord,
     RangeWithoutComma,       // Level's list text is "range 0-10"
     RangeDigitAfterKeyword,  // Level's list text is "range5,10", which reads as 0 to 10
     CapitalRange,            // Level's list text is "Range 0,10": two labels
