@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DebugOutput.h"
 #include "MsvcrtFormat.h"
 #include "Shim.h"
 
@@ -168,6 +169,33 @@ TEST(Kernel32Sync, SemaphoresCountWaitAndClose) {
     EXPECT_EQ(wait(semaphore, 0), kFailed);
     EXPECT_EQ(create(nullptr, 3, 2, nullptr), nullptr);
     EXPECT_EQ(create(nullptr, 0, 1, u"named"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string debugOutput;
+
+void keepDebugOutput(const char* message) {
+    debugOutput += message;
+}
+
+// A DLL's debug message reaches the handler the host set, and nothing
+// happens without one, as on Windows with no debugger attached.
+TEST(Kernel32Debug, OutputDebugStringGoesToTheHostsHandler) {
+    using OutputDebugString = void(__attribute__((stdcall))*)(const char*);
+    const pe::Shim* shim = pe::findShim("kernel32.dll", "OutputDebugStringA");
+    ASSERT_NE(shim, nullptr);
+    const auto output = reinterpret_cast<OutputDebugString>(shim->address);
+    debugOutput.clear();
+    pe::setDebugOutputHandler(nullptr);
+    output("unheard");
+    pe::setDebugOutputHandler(&keepDebugOutput);
+    output("heard");
+    output(nullptr);
+    pe::setDebugOutputHandler(nullptr);
+    EXPECT_EQ(debugOutput, "heard");
 }
 
 }  // namespace
