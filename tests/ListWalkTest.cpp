@@ -151,9 +151,12 @@ TEST_F(WideTextWithoutExceptionsTest, ReadsTheTextOrAnswersNone) {
 }
 
 // The buffer's allocation fails: none, no exception, no second request; the
-// throwing read raises std::bad_alloc as before.
+// throwing read raises std::bad_alloc as before. (A first read lets the
+// recording host make room for its records, so that the buffer is the
+// read's first allocation.)
 TEST_F(WideTextWithoutExceptionsTest, AFailedAllocationIsAnsweredWithNone) {
     host.setWideText(3, 7, u"OFF,ON");
+    ASSERT_TRUE(gui.accessPin(3).readWideText(std::nothrow).has_value());
     host.clearCalls();
     {
         const FailingAllocation firstFails(1);
@@ -161,6 +164,7 @@ TEST_F(WideTextWithoutExceptionsTest, AFailedAllocationIsAnsweredWithNone) {
         EXPECT_TRUE(firstFails.failed());
     }
     EXPECT_EQ(host.calls().size(), 1u);
+    host.clearCalls();
     const FailingAllocation firstFails(1);
     EXPECT_THROW(gui.accessPin(3).readWideText(), std::bad_alloc);
 }

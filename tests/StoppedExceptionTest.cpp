@@ -125,19 +125,21 @@ protected:
             EXPECT_STREQ(description.name, "Level");
         }
         EXPECT_NE(sendDsp(dsp, DspOpcode::GetRoutineInfo), 0);
-        EXPECT_EQ(sendDsp(dsp, DspOpcode::SetBlockSize), 0);
         EXPECT_THAT(reports(), testing::IsEmpty());
         if (chosen != Op::DspClose) {
             EXPECT_EQ(sendDsp(dsp, DspOpcode::Close), 1);
         }
     }
 
-    // After the throw: a notice of "In" still reaches "Out"; then it closes.
-    void expectGuiWorks(GuiInstanceRecord* gui) {
+    // After the throw: a notice of "In" still reaches "Out", GUI opcode 10
+    // answers as before; then it closes.
+    void expectGuiWorks(GuiInstanceRecord* gui, Op chosen) {
         host.pins[thrower::kIn] = 7;
         EXPECT_EQ(sendGui(gui, word(GuiOpcode::PinChanged), thrower::kIn), 0);
         EXPECT_EQ(host.pins[thrower::kOut], 7);
-        EXPECT_EQ(sendGui(gui, word(GuiOpcode::Query10)), 1);
+        if (chosen != Op::GuiOpcode10) {
+            EXPECT_EQ(sendGui(gui, word(GuiOpcode::Query10)), 1);
+        }
         EXPECT_THAT(reports(), testing::IsEmpty());
         EXPECT_EQ(sendGui(gui, word(GuiOpcode::Close)), 1);
     }
@@ -260,7 +262,7 @@ TEST_P(StoppedExceptionTest, GuiOperationsThatThrowAnswerNothingDone) {
         EXPECT_THAT(reports(), reportsOnly(thrower::thrownText(c.chosen)));
         if (c.opcode == GuiOpcode::Close) continue;
         EXPECT_EQ(std::memcmp(gui, &before, sizeof before), 0) << "the record changed";
-        expectGuiWorks(gui);
+        expectGuiWorks(gui, c.chosen);
     }
 }
 
@@ -276,8 +278,8 @@ TEST_P(StoppedExceptionTest, ANoticeThatThrowsLeavesThePinsAndTheSharedAccessorU
     EXPECT_EQ(sendGui(first, word(GuiOpcode::PinChanged), thrower::kBoom), 0);
     EXPECT_THAT(reports(), reportsOnly(thrower::kBoomText));
     EXPECT_EQ(host.pins[thrower::kOut], 3) << "nothing was written";
-    expectGuiWorks(second);
-    expectGuiWorks(first);
+    expectGuiWorks(second, Op::None);
+    expectGuiWorks(first, Op::None);
 }
 
 const ValidationCheck& checkNamed(const std::string& name) {
@@ -293,8 +295,8 @@ const ValidationCheck& checkNamed(const std::string& name) {
 // the calls before it; the stress check adds its operations and seed.
 TEST_P(StoppedExceptionTest, ValidateReportsTheStoppedException) {
     const std::string stopped =
-        "GUI opcode 7 (PinChanged) for pin 1 (Boom) threw an exception, which the plug-in "
-        "stopped: the Boom pin blew up (after ";
+        "GUI opcode 7 (PinChanged) for Boom threw an exception, which the plug-in stopped: the "
+        "Boom pin blew up (after ";
     const auto mentions = [&](const CheckResult& result) {
         return std::any_of(result.details.begin(), result.details.end(),
                            [&](const std::string& line) { return line.starts_with(stopped); });

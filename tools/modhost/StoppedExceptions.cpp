@@ -1,13 +1,19 @@
 #include "StoppedExceptions.h"
 
-#include <string_view>
+#include <algorithm>
 #include <utility>
 
 #include "ExceptionBarrier.h"
 
 namespace {
 
-thread_local StoppedExceptionWatch* innermostWatch = nullptr;
+// The live watches of this thread, the innermost last. A watch may end before
+// one made after it (sessions need not end in order): it leaves the list
+// wherever it stands.
+std::vector<StoppedExceptionWatch*>& liveWatches() {
+    thread_local std::vector<StoppedExceptionWatch*> watches;
+    return watches;
+}
 
 std::vector<std::string>& stoppedLog() {
     thread_local std::vector<std::string> log;
@@ -16,19 +22,20 @@ std::vector<std::string>& stoppedLog() {
 
 }  // namespace
 
-StoppedExceptionWatch::StoppedExceptionWatch(Describe describe)
-    : describe_(std::move(describe)), outer_(innermostWatch) {
-    innermostWatch = this;
+StoppedExceptionWatch::StoppedExceptionWatch(Describe describe) : describe_(std::move(describe)) {
+    liveWatches().push_back(this);
 }
 
 StoppedExceptionWatch::~StoppedExceptionWatch() {
-    innermostWatch = outer_;
+    auto& watches = liveWatches();
+    watches.erase(std::find(watches.begin(), watches.end(), this));
 }
 
 void receiveStoppedException(const char* what) {
     const std::string text = what == nullptr ? std::string(kUnknownExceptionText) : what;
-    stoppedLog().push_back(innermostWatch != nullptr
-                               ? innermostWatch->describe_(text)
+    const auto& watches = liveWatches();
+    stoppedLog().push_back(!watches.empty()
+                               ? watches.back()->describe_(text)
                                : "the plug-in threw an exception, stopped by its layer: " + text);
 }
 
@@ -37,7 +44,8 @@ std::vector<std::string> takeStoppedExceptions() {
 }
 
 // The shared objects' channel: the layer calls this when the host process
-// defines it (modhost_core's link options export it from every program).
-extern "C" void qkLayerStoppedException(const char* what) {
+// defines it (modhost_core's link options export it from every program; the
+// symbol must be visible for that, whatever the build's default).
+extern "C" [[gnu::visibility("default")]] void qkLayerStoppedException(const char* what) {
     receiveStoppedException(what);
 }

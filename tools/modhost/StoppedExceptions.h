@@ -31,7 +31,6 @@ private:
     friend void receiveStoppedException(const char* what);
 
     Describe describe_;
-    StoppedExceptionWatch* outer_;
 };
 
 // Where both channels deliver: the innermost watch's message (or, without

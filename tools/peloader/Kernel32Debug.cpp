@@ -14,7 +14,7 @@ std::atomic<DebugOutputHandler> debugOutputHandler{nullptr};
     if (handler != nullptr && message != nullptr) handler(message);
 }
 
-constexpr Shim kShims[] = {
+const Shim kShims[] = {
     {"KERNEL32.dll", "OutputDebugStringA", shimAddress(OutputDebugStringA)},
 };
 
