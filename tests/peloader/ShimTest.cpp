@@ -199,3 +199,21 @@ TEST(Kernel32Debug, OutputDebugStringGoesToTheHostsHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+// msvcrt's iswspace takes the white space its wcstol skips, and only that.
+TEST(MsvcrtWide, IswspaceAgreesWithWcstol) {
+    using IsWideSpace = int (*)(std::uint32_t);
+    const pe::Shim* shim = pe::findShim("msvcrt.dll", "iswspace");
+    ASSERT_NE(shim, nullptr);
+    const auto isWideSpace = reinterpret_cast<IsWideSpace>(shim->address);
+    for (const char16_t unit : {u' ', u'\t', u'\n', u'\v', u'\f', u'\r'}) {
+        EXPECT_NE(isWideSpace(unit), 0) << static_cast<int>(unit);
+    }
+    for (const char16_t unit : {u'a', u'0', u'\0', u'-', u'\u00A0'}) {
+        EXPECT_EQ(isWideSpace(unit), 0) << static_cast<int>(unit);
+    }
+}
+
+}  // namespace
