@@ -27,12 +27,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 # RUNTIME says which C++ runtime the Windows DLL carries:
 # - FULL (the default): the whole runtime, exceptions included. Any part of
 #   the layer may be used, and its errors (std::bad_alloc, std::out_of_range)
-#   caught by the plug-in's code.
+#   caught by the plug-in's code; what it does not catch stops at the
+#   layer's entries (ExceptionBarrier.h), reported through the DLL's one
+#   further import, OutputDebugStringA.
 # - NO_EXCEPTIONS: the plug-in's code and the layer are compiled without
 #   exceptions, and the exception runtime is left out: a smaller DLL that
 #   takes no thread-local slot and leaves nothing on the heap when unloaded.
 #   Instances are still created with new (std::nothrow), so makeModule
-#   answers null when memory runs out; any other failure that would raise a
+#   answers null when memory runs out; the list utility and the wide-text
+#   read have forms that answer their failures (ListWalk.h,
+#   GuiPin::readWideText(std::nothrow)); any failure that would raise a
 #   standard exception ends the process.
 # The Linux builds always keep exceptions: they link the system's shared C++
 # runtime, and their tests catch what the layer raises.

@@ -11,7 +11,11 @@
 //   number the previous value plus 1;
 // - findIndex and findValue agree with the walk (earliest match, end of the
 //   walk when nothing matches), and isValueInList and sanitiseListValue
-//   agree with findValue.
+//   agree with findValue;
+// - the face without exceptions (ListWalk.h), over the same text and, for an
+//   8-bit input, over its bytes themselves, answers none for exactly
+//   "range", yields the same items as EnumList, and its std::nothrow free
+//   functions give the same answers.
 //
 // Input: when the first byte is 0, the rest is UTF-16LE code units;
 // otherwise every byte is one code unit, as the host's 8-bit list texts are.
@@ -25,9 +29,12 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "EnumList.h"
+#include "ListWalk.h"
 
 namespace {
 
@@ -188,6 +195,41 @@ void checkSearches(const WideString& text, EnumList& list, const Walk& walked) {
           "sanitiseListValue falls back on the first item, or 0");
 }
 
+template <typename Unit>
+WideString widened(std::basic_string_view<Unit> text) {
+    WideString wide;
+    for (const Unit unit : text) {
+        wide.push_back(static_cast<WideChar>(static_cast<std::make_unsigned_t<Unit>>(unit)));
+    }
+    return wide;
+}
+
+template <typename Unit>
+void checkWithoutExceptions(std::basic_string_view<Unit> text, const Walk& walked) {
+    std::optional<BasicListWalk<Unit>> list = BasicListWalk<Unit>::over(text);
+    const bool rangeAlone = widened(text) == u"range";
+    check(list.has_value() != rangeAlone, "the walk refuses exactly \"range\"");
+    check(isValueInList(std::nothrow, text, 0).has_value() != rangeAlone,
+          "isValueInList(std::nothrow) answers none for exactly \"range\"");
+    if (!list) return;
+    std::size_t position = 0;
+    for (list->first(); !list->atEnd() && position < walked.items.size();
+         list->next(), ++position) {
+        const Item& item = walked.items[position];
+        check(list->value() == item.value && widened(list->text()) == item.text,
+              "the walk without exceptions yields EnumList's items");
+    }
+    check(position == walked.items.size() && list->atEnd(),
+          "the walk without exceptions yields as many items");
+    const std::int32_t probe = walked.items.empty() ? 5 : walked.items.back().value;
+    BasicListWalk<Unit> search = *list;
+    check(isValueInList(std::nothrow, text, probe) == search.findValue(probe),
+          "isValueInList(std::nothrow) agrees with findValue");
+    check(sanitiseListValue(std::nothrow, text, probe) ==
+              sanitiseListValue(WideString(widened(text)), probe),
+          "sanitiseListValue(std::nothrow) agrees with the throwing form");
+}
+
 std::optional<EnumList> construct(const WideString& text) {
     try {
         return EnumList(text);
@@ -223,5 +265,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(again.items == walked.items, "first starts the same walk again");
     checkCount(text, list, walked);
     checkSearches(text, list, walked);
+    if (walked.ended) {
+        checkWithoutExceptions(std::u16string_view(text), walked);
+        if (size == 0 || data[0] != 0) {
+            checkWithoutExceptions(std::string_view(reinterpret_cast<const char*>(data), size),
+                                   walked);
+        }
+    }
     return 0;
 }

@@ -5,14 +5,16 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "SEGUI_base.h"
 
 namespace {
 
-// A size no buffer can have is refused as memory that cannot be had:
-// std::bad_alloc, or, built without exceptions, the end of the process, as
-// for every failed allocation there.
+// A text that cannot be had (a size no buffer can have, or memory that runs
+// out) is refused as memory that cannot be had: std::bad_alloc, or, built
+// without exceptions, the end of the process, as for every failed allocation
+// there.
 [[noreturn]] void refuseSize() {
 #if __cpp_exceptions
     throw std::bad_alloc();
@@ -36,6 +38,12 @@ void GuiPin::writeText(const std::string& text) const {
 }
 
 WideString GuiPin::readWideText() const {
+    const std::optional<WideTextBuffer> text = readWideText(std::nothrow);
+    if (!text) refuseSize();
+    return WideString(text->view());
+}
+
+std::optional<WideTextBuffer> GuiPin::readWideText(std::nothrow_t) const {
     shared_pin_check::noteUsed(*this);
     // Index and owner are taken once: a notice the host delivers between the
     // two requests may rebind the shared accessor, but not this read.
@@ -43,13 +51,16 @@ WideString GuiPin::readWideText() const {
     const std::int32_t index = index_;
     const ResultWord reported =
         owner->callHost(GuiHostOpcode::ReadWideText, index, 0, nullptr, 0.0f);
-    if (reported < 0) refuseSize();  // an impossible size, refused before asking again
+    if (reported < 0) return std::nullopt;  // an impossible size, refused before asking again
     const auto length = static_cast<std::int32_t>(std::min<ResultWord>(reported, INT32_MAX));
-    if (length == 0) return WideString();  // no room even for the terminator
+    if (length == 0) return WideTextBuffer();  // no room even for the terminator
     // Zero-filled, so units the host leaves unwritten read as the end of text.
-    const std::unique_ptr<WideChar[]> buffer(new WideChar[static_cast<std::size_t>(length)]());
+    std::unique_ptr<WideChar[]> buffer(new (std::nothrow)
+                                           WideChar[static_cast<std::size_t>(length)]());
+    if (buffer == nullptr) return std::nullopt;
     owner->callHost(GuiHostOpcode::ReadWideText, index, length, buffer.get(), 0.0f);
     const WideChar* begin = buffer.get();
-    const WideChar* end = std::find(begin, begin + length, WideChar{0});
-    return WideString(begin, end);
+    const auto units =
+        static_cast<std::size_t>(std::find(begin, begin + length, WideChar{0}) - begin);
+    return WideTextBuffer(std::move(buffer), units);
 }

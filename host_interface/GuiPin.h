@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "WideText.h"
@@ -64,6 +66,11 @@ public:
     /// then fills a buffer of n units. A negative n throws std::bad_alloc
     /// before the second request; n = 0 gives an empty text.
     WideString readWideText() const;
+    /// The same without exceptions, for plug-ins built without them: the text
+    /// in a buffer allocated with new (std::nothrow), or none when the memory
+    /// cannot be had or the host reports a negative length (no second request
+    /// then). The caller checks.
+    [[nodiscard]] std::optional<WideTextBuffer> readWideText(std::nothrow_t) const;
 
 private:
     std::int32_t index_ = 0;       // the pin's index in the module's pin table

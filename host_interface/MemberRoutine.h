@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "ExceptionBarrier.h"
 #include "RoutineRef.h"
 #include "SEModule_base.h"
 
@@ -17,7 +18,8 @@
 /// takes the object the host or the event hands it and runs the member on it.
 /// The object must be of the member's class: use the reference only on
 /// instances of that class. The routine runs on the thread of the host's call
-/// that runs it (the process entry, or the event entry for a scheduled one).
+/// that runs it (the process entry, or the event entry for a scheduled one);
+/// an exception it throws stops there, reported (ExceptionBarrier.h).
 
 namespace member_routine_detail {
 
@@ -37,11 +39,12 @@ struct MemberClass<void (Class::*)() noexcept> {
 template <auto Member>
 using ClassOf = typename MemberClass<decltype(Member)>::Type;
 
-// The code the RoutineRef names: a plain cdecl function of the object.
+// The code the RoutineRef names: a plain cdecl function of the object. The
+// host runs it, so nothing the member throws leaves it (ExceptionBarrier.h).
 template <auto Member>
 void QK_CDECL callMember(SEModule_base* object) {
     // static_cast adjusts the address when the class has further bases.
-    (static_cast<ClassOf<Member>*>(object)->*Member)();
+    runStoppingExceptions([object] { (static_cast<ClassOf<Member>*>(object)->*Member)(); });
 }
 
 }  // namespace member_routine_detail

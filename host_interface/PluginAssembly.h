@@ -32,7 +32,9 @@
 ///                                     accessPin(kThreshold).readInt() ? 1 : 0);
 ///       }
 ///
-///   List pins' texts are read with EnumList (EnumList.h).
+///   List pins' texts are read with ListWalk (ListWalk.h), without exceptions
+///   or memory, or with EnumList (EnumList.h). No exception the module throws
+///   reaches the host (ExceptionBarrier.h): no catch is needed for its sake.
 /// Each class is declared in the header named after it. The entry points
 /// (PluginExports.h) come with the layer; the host's side of every call is
 /// in host_interface/binary/.

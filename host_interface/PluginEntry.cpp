@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "ExceptionBarrier.h"
 #include "ModuleDescription.h"
 #include "PluginExports.h"
 #include "PluginModule.h"
@@ -14,29 +15,17 @@ namespace {
 constexpr std::int32_t kOnlyModule = 0;
 
 // Runs `create`, turning any failure into null: the creators answer null
-// when memory runs out, and in a plug-in built with exceptions anything else
-// module construction might throw is caught here, so no exception leaves an
-// export. A module written without one of its sides creates nothing for that
-// side.
+// when memory runs out, and whatever module construction throws stops at the
+// export's barrier (ExceptionBarrier.h). A module written without one of its
+// sides creates nothing for that side.
 template <typename Record>
 void* createOrNull(Record* (*create)(HostCallback, HostValue), HostCallback callback,
                    HostValue hostValue) noexcept {
     if (create == nullptr) return nullptr;
-#if __cpp_exceptions
-    try {
-        return create(callback, hostValue);
-    } catch (...) {
-        return nullptr;
-    }
-#else
-    return create(callback, hostValue);
-#endif
+    return answerStoppingExceptions<void*>(nullptr, [&] { return create(callback, hostValue); });
 }
 
-}  // namespace
-
-extern "C" std::int32_t QK_CDECL getModuleProperties(std::int32_t index,
-                                                     ModuleDescription* description) {
+std::int32_t describeModule(std::int32_t index, ModuleDescription* description) {
     // A host that hands no record to fill gets "no module" rather than a
     // write through null.
     if (description == nullptr) return 0;
@@ -51,10 +40,20 @@ extern "C" std::int32_t QK_CDECL getModuleProperties(std::int32_t index,
     return 1;
 }
 
+}  // namespace
+
+extern "C" std::int32_t QK_CDECL getModuleProperties(std::int32_t index,
+                                                     ModuleDescription* description) {
+    // The module's own code (its definition) runs here too: behind the barrier.
+    return answerStoppingExceptions<std::int32_t>(
+        0, [&] { return describeModule(index, description); });
+}
+
 extern "C" void* QK_CDECL makeModule(std::int32_t index, std::int32_t instanceType,
                                      HostCallback callback, HostValue hostValue) {
     if (index != kOnlyModule) return nullptr;
-    const PluginModule module = pluginModule();
+    const PluginModule module =
+        answerStoppingExceptions<PluginModule>(PluginModule{}, [] { return pluginModule(); });
     switch (static_cast<InstanceType>(instanceType)) {
         case InstanceType::Dsp:
             return createOrNull(module.createDsp, callback, hostValue);

@@ -16,9 +16,9 @@ struct PluginModule {
     ///@{
     /// Allocate and construct an instance, answering the address of its
     /// record, or null when memory runs out (allocate with new (std::nothrow):
-    /// a plug-in built without exceptions has no other way to see it). In a
-    /// plug-in built with exceptions the entry code also catches whatever
-    /// they throw.
+    /// a plug-in built without exceptions has no other way to see it).
+    /// Whatever they throw stops at makeModule, which answers null
+    /// (ExceptionBarrier.h).
     DspInstanceRecord* (*createDsp)(HostCallback callback, HostValue hostValue);
     GuiInstanceRecord* (*createGui)(HostCallback callback, HostValue hostValue);
     ///@}

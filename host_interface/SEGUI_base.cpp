@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "ExceptionBarrier.h"
 #include "GuiOpcode.h"
 
 SEGUI_base::SEGUI_base(HostCallback hostCallback, HostValue hostValue) : callback(hostCallback) {
@@ -24,7 +25,9 @@ ResultWord SEGUI_base::dispatch(std::int32_t opcode, std::int32_t index, std::in
             onGuiOpcode0(index == 1);
             break;
         case GuiOpcode::Close:
-            onClose();
+            // The instance ends even when onClose throws: the host forgets
+            // the record whatever the answer.
+            runStoppingExceptions([this] { onClose(); });
             delete this;  // the record ends with the object: touch nothing after
             return 1;
         case GuiOpcode::Opcode2:
@@ -101,5 +104,16 @@ bool SEGUI_base::queryHostOp20(void* pointer) const {
 extern "C" ResultWord QK_CDECL guiDispatchEntry(GuiInstanceRecord* record, std::int32_t opcode,
                                                 std::int32_t index, std::int32_t value,
                                                 void* pointer, float floatValue) {
-    return record->object->dispatch(opcode, index, value, pointer, floatValue);
+    bool finished = false;
+    const ResultWord answer = answerStoppingExceptions<ResultWord>(0, [&] {
+        const ResultWord result =
+            record->object->dispatch(opcode, index, value, pointer, floatValue);
+        finished = true;
+        return result;
+    });
+    // A handler that bound the shared accessor and threw before using it
+    // leaves it awaiting a use that never comes: forgotten, so the next
+    // pinAt of any instance is not taken for the nested-pinAt trap.
+    if (!finished) shared_pin_check::forgetBinding();
+    return answer;
 }

@@ -21,6 +21,14 @@ inline void noteBound() {
 #endif
 }
 
+// The binding will never be used: an operation threw (the dispatcher entry
+// stopped it) between pinAt and the use.
+inline void forgetBinding() {
+#ifndef NDEBUG
+    awaitingUse = false;
+#endif
+}
+
 // An operation of `pin` is about to send its request; only the shared
 // accessor's operations count. Defined below SEGUI_base.
 inline void noteUsed(const GuiPin& pin);
@@ -200,7 +208,9 @@ inline void GuiPin::writeFloat(float floatValue) const {
 
 /// The record's dispatcher entry: finds the instance through the record's
 /// object word and answers with its dispatch. It checks nothing: the host
-/// passes a record from makeModule that no GUI opcode 1 has ended.
+/// passes a record from makeModule that no GUI opcode 1 has ended. No exception
+/// leaves it: an operation that throws answers 0 (Close still ends the
+/// instance and answers 1), see ExceptionBarrier.h.
 extern "C" ResultWord QK_CDECL guiDispatchEntry(GuiInstanceRecord* record, std::int32_t opcode,
                                                 std::int32_t index, std::int32_t value,
                                                 void* pointer, float floatValue);

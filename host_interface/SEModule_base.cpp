@@ -6,6 +6,7 @@
 #include <new>
 
 #include "DspOpcode.h"
+#include "ExceptionBarrier.h"
 #include "RoutineToken.h"
 
 namespace {
@@ -94,7 +95,11 @@ ResultWord SEModule_base::dispatch(std::int32_t opcode, std::int32_t index, std:
             onOpen();
             return 0;
         case DspOpcode::Close:
-            onClose();
+            // The host forgets the record whatever the answer, so the
+            // instance ends even when onClose throws: stopped here, it
+            // cannot keep the instance alive for a host that will never
+            // call it again.
+            runStoppingExceptions([this] { onClose(); });
             delete this;  // the record ends with the object: touch nothing after
             return 1;
         case DspOpcode::SetSampleRate:
@@ -243,15 +248,19 @@ SEPin* SEModule_base::boundPin(std::uint32_t index) {
     return &pins[index];
 }
 
+// Both entries stop whatever the module throws (ExceptionBarrier.h): the
+// dispatcher answers 0, the "nothing done" of every opcode, and an event
+// that throws has done what it did before the throw.
 extern "C" ResultWord QK_CDECL dspDispatchEntry(DspInstanceRecord* record, std::int32_t opcode,
                                                 std::int32_t index, std::int32_t value,
                                                 void* pointer, float floatValue) {
-    return record->object->dispatch(opcode, index, value, pointer, floatValue);
+    return answerStoppingExceptions<ResultWord>(
+        0, [&] { return record->object->dispatch(opcode, index, value, pointer, floatValue); });
 }
 
 extern "C" void QK_CDECL dspEventEntry(SEModule_base* object, DspEvent* event) {
     if (event == nullptr) return;  // no event, nothing to do
-    object->onEvent(event);
+    runStoppingExceptions([&] { object->onEvent(event); });
 }
 
 extern "C" void QK_CDECL defaultProcess(SEModule_base*) {}

@@ -163,8 +163,10 @@ private:
 /// The record's entries. The dispatcher finds the instance through the record's
 /// object word; the event entry is handed the object itself (a null event is
 /// ignored). Neither checks its record or object: the host passes what
-/// makeModule gave it, before DSP opcode 1. Thread: the host's, as described
-/// for SEModule_base.
+/// makeModule gave it, before DSP opcode 1. Neither lets an exception out: the
+/// dispatcher answers 0 for an operation that throws (Close still ends the
+/// instance and answers 1), the event entry returns (ExceptionBarrier.h).
+/// Thread: the host's, as described for SEModule_base.
 extern "C" ResultWord QK_CDECL dspDispatchEntry(DspInstanceRecord* record, std::int32_t opcode,
                                                 std::int32_t index, std::int32_t value,
                                                 void* pointer, float floatValue);

@@ -50,10 +50,19 @@ void SEPin::prepareStorage() {
 }
 
 void SEPin::setStatus(std::int32_t status) {
+    // A status of 1 is a momentary signal, seen only by the notification: it
+    // is taken back also when the notification throws (the event entry stops
+    // the exception), so the pin never keeps it.
+    struct MomentaryStatus {
+        std::int32_t& status;
+        bool momentary;
+        ~MomentaryStatus() {
+            if (momentary) status = 0;
+        }
+    };
     status_ = status;
+    const MomentaryStatus takenBack{status_, status == 1};
     owner_->onPinStatusChanged(this);
-    // A status of 1 is a momentary signal, seen only by the notification.
-    if (status == 1) status_ = 0;
 }
 
 std::int32_t SEPin::sendHostOp0(void* pointer, std::int32_t value) const {

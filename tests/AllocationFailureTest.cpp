@@ -306,7 +306,10 @@ TEST_F(TextReadAllocationTest, ReadWideTextRaisesBadAllocAndKeepsNothing) {
     EXPECT_EQ(requestsSent, (std::vector<std::size_t>{1, 2, 2}));
 }
 
-TEST(ListTextAllocationTest, FreeFunctionsRaiseBadAllocAndKeepNothing) {
+// The free functions walk the text where it lies (ListWalk.h): they ask for
+// no memory, so no failed allocation can reach them, and they answer right
+// whichever allocation of the program would fail.
+TEST(ListTextAllocationTest, FreeFunctionsAllocateNothing) {
     const WideString listText = u"first label=1, second label, third label=7, a last label";
     struct Case {
         std::int32_t value;
@@ -321,14 +324,11 @@ TEST(ListTextAllocationTest, FreeFunctionsRaiseBadAllocAndKeepNothing) {
                                     : static_cast<std::int32_t>(isValueInList(listText, c.value));
                 });
                 EXPECT_FALSE(outcome.raisedOther);
-                EXPECT_EQ(outcome.raisedBadAlloc, outcome.allocationFailed);
-                if (!outcome.raisedBadAlloc) {
-                    EXPECT_EQ(outcome.text, sanitise ? c.sanitised : std::int32_t{c.listed})
-                        << c.value;
-                }
+                EXPECT_FALSE(outcome.raisedBadAlloc);
+                EXPECT_EQ(outcome.text, sanitise ? c.sanitised : std::int32_t{c.listed}) << c.value;
                 return outcome.allocationFailed;
             });
-            EXPECT_GE(failures, 2u) << "the copy of the list text, then the items";
+            EXPECT_EQ(failures, 0u) << "no allocation was asked for";
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,26 @@ TEST_F(DspEventTest, PinStatusReachesThePinAndOneIsSeenOnlyDuringTheNotice) {
     EXPECT_EQ(log, (std::vector<std::string>{"status 1 1", "status 2 2", "status 0 -7"}));
     EXPECT_EQ(statuses(), (std::vector<std::int32_t>{-7, 0, 2}));
     EXPECT_TRUE(host.calls().empty());
+}
+
+// The event entry stops what the notification throws; the momentary status
+// 1 is taken back all the same, and a lasting one stays.
+TEST_F(DspEventTest, PinStatusStaysConsistentWhenTheNotificationThrows) {
+    struct ThrowingProbe : ProbeModule {
+        using ProbeModule::ProbeModule;
+        void onPinStatusChanged(SEPin* pin) override {
+            ProbeModule::onPinStatusChanged(pin);
+            throw std::runtime_error("status refused");
+        }
+    };
+    ThrowingProbe throwing{log, host};
+    throwing.table = probe.table;
+    sendOpcode(throwing, 0);
+    ASSERT_EQ(throwing.boundPinCount, 3);
+    EXPECT_NO_THROW(deliverEvent(throwing, eventOf(0, 1, 1)));
+    EXPECT_NO_THROW(deliverEvent(throwing, eventOf(0, 2, 2)));
+    EXPECT_EQ(throwing.pinAt(1)->getStatus(), 0);
+    EXPECT_EQ(throwing.pinAt(2)->getStatus(), 2);
 }
 
 TEST_F(DspEventTest, PinStatusForNoBoundPinIsIgnored) {

@@ -129,6 +129,13 @@ TEST(EnumListTest, NumbersAreReadAsWcstolReadsBaseTen) {
         {u"A=-2147483649", INT32_MIN},
         {u"A=-99999999999999999999", INT32_MIN},
         {u"A=" + manyZeros + u"42", 42},
+        // Only the units that decide the value are handed to wcstol: white
+        // space before the number, zeros standing as one, then twelve units.
+        {u"A=0 5", 0},
+        {u"A=-00 5", 0},
+        {u"A=" + WideString(40, u' ') + u"-12", -12},
+        {u"A=" + manyZeros + u"x5", 0},
+        {u"A=123456789012345", INT32_MAX},
         {WideString(u"A=1\0"
                     u"2",
                     5),

@@ -8,7 +8,9 @@ only from the system DLLs KERNEL32.dll and msvcrt.dll.
 
 With --no-exception-runtime it also checks that the DLL carries no C++
 exception runtime, which shows in its imports: the thread-local slot
-(TlsAlloc) and the semaphores of the runtime's locks.
+(TlsAlloc) and the semaphores of the runtime's locks; nor the layer's report
+of a stopped exception (OutputDebugStringA), which only a plug-in built with
+exceptions has.
 
 Usage: check_plugin_pe.py [--no-exception-runtime] DLL...
        check_plugin_pe.py --expect-failure TEXT [--no-exception-runtime] DLL
@@ -21,7 +23,8 @@ import sys
 EXPECTED_EXPORTS = {"getModuleProperties": 1, "makeModule": 2}
 EXPECTED_LIBRARY_NAME = "Module.dll"
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
-EXCEPTION_RUNTIME_IMPORTS = {"TlsAlloc", "CreateSemaphoreW", "ReleaseSemaphore", "WaitForSingleObject"}
+EXCEPTION_RUNTIME_IMPORTS = {"TlsAlloc", "CreateSemaphoreW", "ReleaseSemaphore", "WaitForSingleObject",
+                             "OutputDebugStringA"}
 MACHINE_I386 = 0x14C
 CHARACTERISTIC_DLL = 0x2000
 PE32_MAGIC = 0x10B

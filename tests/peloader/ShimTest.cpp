@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DebugOutput.h"
 #include "MsvcrtFormat.h"
 #include "Shim.h"
 
@@ -179,6 +180,51 @@ TEST(Kernel32Sync, SemaphoresCountWaitAndClose) {
     EXPECT_EQ(wait(semaphore, 0), kFailed);
     EXPECT_EQ(create(nullptr, 3, 2, nullptr), nullptr);
     EXPECT_EQ(create(nullptr, 0, 1, u"named"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string debugOutput;
+
+void keepDebugOutput(const char* message) {
+    debugOutput += message;
+}
+
+// A DLL's debug message reaches the handler the host set, and nothing
+// happens without one, as on Windows with no debugger attached.
+TEST(Kernel32Debug, OutputDebugStringGoesToTheHostsHandler) {
+    using OutputDebugString = void(__attribute__((stdcall))*)(const char*);
+    const pe::Shim* shim = pe::findShim("kernel32.dll", "OutputDebugStringA");
+    ASSERT_NE(shim, nullptr);
+    const auto output = reinterpret_cast<OutputDebugString>(shim->address);
+    debugOutput.clear();
+    pe::setDebugOutputHandler(nullptr);
+    output("unheard");
+    pe::setDebugOutputHandler(&keepDebugOutput);
+    output("heard");
+    output(nullptr);
+    pe::setDebugOutputHandler(nullptr);
+    EXPECT_EQ(debugOutput, "heard");
+}
+
+}  // namespace
+
+namespace {
+
+// msvcrt's iswspace takes the white space its wcstol skips, and only that.
+TEST(MsvcrtWide, IswspaceAgreesWithWcstol) {
+    using IsWideSpace = int (*)(std::uint32_t);
+    const pe::Shim* shim = pe::findShim("msvcrt.dll", "iswspace");
+    ASSERT_NE(shim, nullptr);
+    const auto isWideSpace = reinterpret_cast<IsWideSpace>(shim->address);
+    for (const char16_t unit : {u' ', u'\t', u'\n', u'\v', u'\f', u'\r'}) {
+        EXPECT_NE(isWideSpace(unit), 0) << static_cast<int>(unit);
+    }
+    for (const char16_t unit : {u'a', u'0', u'\0', u'-', u'\u00A0'}) {
+        EXPECT_EQ(isWideSpace(unit), 0) << static_cast<int>(unit);
+    }
 }
 
 }  // namespace

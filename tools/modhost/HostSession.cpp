@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "DspOpcode.h"
 #include "GuiOpcode.h"
@@ -106,7 +107,60 @@ private:
     int& creating_;
 };
 
+const char* dspOpcodeName(std::int32_t opcode) {
+    switch (static_cast<DspOpcode>(opcode)) {
+        case DspOpcode::Open:
+            return "Open";
+        case DspOpcode::Close:
+            return "Close";
+        case DspOpcode::SetSampleRate:
+            return "SetSampleRate";
+        case DspOpcode::SetBlockSize:
+            return "SetBlockSize";
+        case DspOpcode::DescribePin:
+            return "DescribePin";
+        case DspOpcode::Notify:
+            return "Notify";
+        case DspOpcode::Command:
+            return "Command";
+        case DspOpcode::GetRoutineInfo:
+            return "GetRoutineInfo";
+    }
+    return nullptr;
+}
+
+// Only the GUI opcodes with a meaning of their own have a name.
+const char* guiOpcodeName(std::int32_t opcode) {
+    switch (static_cast<GuiOpcode>(opcode)) {
+        case GuiOpcode::Close:
+            return "Close";
+        case GuiOpcode::PinChanged:
+            return "PinChanged";
+        case GuiOpcode::Query10:
+            return "Query10";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
+
+class HostSession::CallUnderWay {
+public:
+    CallUnderWay(HostSession& session, PluginCall call) : session_(session) {
+        session_.callsUnderWay_.push_back(call);
+    }
+    ~CallUnderWay() {
+        session_.callsMade_.push_back(session_.callsUnderWay_.back());
+        session_.callsUnderWay_.pop_back();
+        if (session_.callsMade_.size() > kCallsShown) session_.callsMade_.pop_front();
+    }
+    CallUnderWay(const CallUnderWay&) = delete;
+    CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+private:
+    HostSession& session_;
+};
 
 std::string hostRequestText(Side side, std::int32_t opcode) {
     const std::string number = "host opcode " + std::to_string(opcode);
@@ -141,6 +195,7 @@ void* HostSession::make(std::int32_t index, std::int32_t code) {
     void* record = nullptr;
     {
         const CreationScope scope(creating_);
+        const CallUnderWay underWay(*this, {PluginCall::Kind::Make, sideOfCode(code), code, index});
         creatingSide_ = sideOfCode(code);
         const PluginCodeRunning pluginCode;
         record = makeModule(index, code, &HostSession::hostCallback, hostValue());
@@ -171,6 +226,8 @@ ResultWord HostSession::send(Record* record, const char* side, std::int32_t opco
         fault(std::string("the ") + side + " record has no dispatcher entry");
         return 0;
     }
+    const Side callSide = std::is_same_v<Record, DspInstanceRecord> ? Side::Dsp : Side::Gui;
+    const CallUnderWay underWay(*this, {PluginCall::Kind::Dispatch, callSide, opcode, index});
     const PluginCodeRunning pluginCode;
     return record->dispatcherEntry(record, opcode, index, value, pointer, floatValue);
 }
@@ -190,6 +247,8 @@ void HostSession::sendEvent(DspInstanceRecord* record, DspEvent& event) {
         fault("the DSP record has no event entry");
         return;
     }
+    const CallUnderWay underWay(
+        *this, {PluginCall::Kind::Event, Side::Dsp, static_cast<std::int32_t>(event.type), 0});
     const PluginCodeRunning pluginCode;
     record->eventEntry(record->object, &event);
 }
@@ -422,6 +481,44 @@ ResultWord HostSession::answerWideText(const std::string& text, const HostReques
     }
     buffer[room - 1] = 0;
     return 0;
+}
+
+std::string HostSession::callText(const PluginCall& call) const {
+    switch (call.kind) {
+        case PluginCall::Kind::Make:
+            return "makeModule(" + std::to_string(call.index) + ", " + std::to_string(call.opcode) +
+                   ")";
+        case PluginCall::Kind::Event:
+            return "the DSP event entry (event type " + std::to_string(call.opcode) + ")";
+        case PluginCall::Kind::Dispatch:
+            break;
+    }
+    const bool dsp = call.side == Side::Dsp;
+    const char* name = dsp ? dspOpcodeName(call.opcode) : guiOpcodeName(call.opcode);
+    std::string text = (dsp ? "DSP opcode " : "GUI opcode ") + std::to_string(call.opcode);
+    if (name != nullptr) text += std::string(" (") + name + ")";
+    if (!dsp && call.opcode == word(GuiOpcode::PinChanged))
+        return text + " for " + pinName(call.index);
+    if (dsp && call.opcode == word(DspOpcode::DescribePin)) {
+        return text + " for index " + std::to_string(call.index);
+    }
+    return text;
+}
+
+// One line: the call, the exception's text, and the calls before it.
+std::string HostSession::describeStoppedException(const std::string& what) {
+    std::string message = callsUnderWay_.empty() ? std::string("a call of the plug-in")
+                                                 : callText(callsUnderWay_.back());
+    message += " threw an exception, which the plug-in stopped: " + what;
+    if (!callsMade_.empty()) {
+        message += " (after ";
+        for (std::size_t i = 0; i < callsMade_.size(); ++i) {
+            message += (i == 0 ? "" : "; ") + callText(callsMade_[i]);
+        }
+        message += ")";
+    }
+    fault(message);
+    return message;
 }
 
 void HostSession::fault(const std::string& message) {

@@ -14,6 +14,7 @@
 #include "MessageList.h"
 #include "PinInfo.h"
 #include "Plugin.h"
+#include "StoppedExceptions.h"
 
 // Which side of the module a record belongs to, as far as the host knows.
 enum class Side { Dsp, Gui, Unknown };
@@ -75,6 +76,10 @@ struct EchoRules {
 // while every pin of the instance holds one of its values: once the host
 // itself has given a pin a value outside them, what the module makes of it
 // is not held against the module.
+//
+// An exception that the plug-in's layer stops at one of its entries
+// (StoppedExceptions.h) is a fault of the call under way, named with the pin
+// of a notice, the exception's text and the calls the session made before it.
 class HostSession {
 public:
     explicit HostSession(const Plugin& plugin, EchoRules echo = {});
@@ -132,6 +137,19 @@ public:
                  void* pointer, float floatValue);
 
 private:
+    // A call into the plug-in, as the session made it.
+    struct PluginCall {
+        enum class Kind { Make, Dispatch, Event } kind;
+        Side side;
+        std::int32_t opcode;  // the creation code of a make, the type of an event
+        std::int32_t index;
+    };
+    // Marks a call as under way while it lives, and then as made.
+    class CallUnderWay;
+
+    std::string callText(const PluginCall& call) const;
+    std::string describeStoppedException(const std::string& what);
+
     struct PendingNotice {
         std::int32_t pin;
         int generation;
@@ -159,6 +177,8 @@ private:
     std::string pinName(std::int32_t pin) const;
 
     static constexpr std::size_t kMaxFaults = 50;
+    static constexpr std::size_t kCallsShown =
+        5;  // calls before a stopped exception its fault names
 
     const Plugin& plugin_;
     EchoRules echo_;
@@ -172,6 +192,10 @@ private:
     int generation_ = 0;                             // generation of the notice being delivered
     std::vector<HostRequest> requests_;
     MessageList faults_{kMaxFaults};
+    std::vector<PluginCall> callsUnderWay_;  // innermost last
+    std::deque<PluginCall> callsMade_;       // the latest calls that returned, the latest last
+    StoppedExceptionWatch watch_{
+        [this](const std::string& what) { return describeStoppedException(what); }};
 };
 
 // "GUI host opcode 15 (WriteValue)": a request by its number and the name

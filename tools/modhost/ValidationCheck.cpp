@@ -2,7 +2,10 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
+
 #include "BadInput.h"
+#include "StoppedExceptions.h"
 
 const char* statusName(CheckStatus status) {
     switch (status) {
@@ -35,7 +38,21 @@ CheckResult runCheckHere(const ValidationCheck& check, const Plugin& plugin,
     if (check.needsMakeModule && plugin.makeModule() == nullptr) {
         return {CheckStatus::Skipped, {"makeModule is not exported"}};
     }
-    return check.run(plugin, settings);
+    takeStoppedExceptions();  // what earlier checks left is theirs
+    CheckResult result = check.run(plugin, settings);
+    // An exception the plug-in stopped is a failure of every check, also of
+    // one that looks at nothing but answers; a check that reported it already
+    // (as a fault of its session, maybe with "(N times)" after it) is not
+    // told twice.
+    for (const std::string& stopped : takeStoppedExceptions()) {
+        const auto reported = [&](const std::string& detail) {
+            return detail.starts_with(stopped);
+        };
+        if (std::any_of(result.details.begin(), result.details.end(), reported)) continue;
+        result.details.push_back(stopped);
+        if (result.status != CheckStatus::Crashed) result.status = CheckStatus::Failed;
+    }
+    return result;
 }
 
 std::vector<const ValidationCheck*> selectChecks(const std::vector<std::string>& include,

@@ -1,12 +1,16 @@
 // The 32-bit x86 Linux build: Windows DLLs run through the PE loader.
 #include "WindowsDllPlugin.h"
 
+#include <string_view>
 #include <utility>
 
 #include "BadInput.h"
+#include "DebugOutput.h"
 #include "DllHeap.h"
+#include "ExceptionBarrier.h"
 #include "PeError.h"
 #include "PeModule.h"
+#include "StoppedExceptions.h"
 
 namespace {
 
@@ -16,9 +20,18 @@ Function findExport(const pe::PeModule& module, const char* name) {
     return reinterpret_cast<Function>(module.findExport(name));
 }
 
+// A DLL's debug messages: the layer's reports of a stopped exception are
+// received; other messages are the plug-in's own business.
+void receiveDebugOutput(const char* message) {
+    const std::string_view text(message);
+    if (!text.starts_with(kStoppedExceptionMark)) return;
+    receiveStoppedException(message + kStoppedExceptionMark.size());
+}
+
 }  // namespace
 
 WindowsDllPlugin::WindowsDllPlugin(std::string path) : Plugin(std::move(path)) {
+    pe::setDebugOutputHandler(&receiveDebugOutput);
     try {
         module_ = pe::PeModule::load(this->path());
     } catch (const pe::PeError& error) {

@@ -76,7 +76,14 @@ std::int32_t accumulate(const WideChar*& text, int base, bool negative) {
     return value;
 }
 
+// The same white space wcstol skips (the C locale's). wint_t is 16-bit there;
+// the argument arrives in a 32-bit slot, of which the low half counts.
+[[gnu::cdecl, gnu::force_align_arg_pointer]] int iswspace(std::uint32_t character) {
+    return isSpace(static_cast<WideChar>(character)) ? 1 : 0;
+}
+
 const Shim kShims[] = {
+    {"msvcrt.dll", "iswspace", shimAddress(iswspace)},
     {"msvcrt.dll", "wcslen", shimAddress(wcslen)},
     {"msvcrt.dll", "wcstol", shimAddress(wcstol)},
 };

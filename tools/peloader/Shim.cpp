@@ -7,10 +7,10 @@ namespace pe {
 namespace {
 
 using ShimGroup = std::span<const Shim> (*)();
-constexpr std::array<ShimGroup, 9> kGroups{
-    kernel32ModuleShims, kernel32MemoryShims, kernel32SyncShims,
-    kernel32TlsShims,    kernel32TextShims,   msvcrtMemoryShims,
-    msvcrtRuntimeShims,  msvcrtStdioShims,    msvcrtWideShims,
+constexpr std::array<ShimGroup, 10> kGroups{
+    kernel32DebugShims, kernel32ModuleShims, kernel32MemoryShims, kernel32SyncShims,
+    kernel32TlsShims,   kernel32TextShims,   msvcrtMemoryShims,   msvcrtRuntimeShims,
+    msvcrtStdioShims,   msvcrtWideShims,
 };
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

@@ -21,6 +21,7 @@ void* shimAddress(Target* target) {
 }
 
 // The shims by group; each group lives in its own source file.
+std::span<const Shim> kernel32DebugShims();
 std::span<const Shim> kernel32ModuleShims();
 std::span<const Shim> kernel32MemoryShims();
 std::span<const Shim> kernel32SyncShims();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "PinTableModule.h"
+#include "ThrowingOperation.h"
+
+// Thrower's DSP side (ThrowingOperation.h).
+class ThrowingModule : public PinTableModule {
+public:
+    ThrowingModule(HostCallback hostCallback, HostValue hostValue);
+
+    void onOpen() override;
+    void onClose() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(std::int32_t size) override;
+    bool describePin(std::int32_t index, PinDescription* description) override;
+    void onNotify() override;
+    void onCommand(std::int32_t value, std::int32_t index, void* pointer) override;
+    void onPinStatusChanged(SEPin* pin) override;
+    void onValuesEvent(std::uint32_t stamp, std::uint32_t value, std::uint16_t shortValue) override;
+
+    void process();    // the process routine installed at open
+    void scheduled();  // the routine open schedules
+
+private:
+    void throwIfChosen(ThrowingOperation operation) const {
+        thrower::throwIfChosen(record.hostValue, operation);
+    }
+};
