@@ -118,7 +118,6 @@ public:
         writeLines("trace", record.trace);
         writeLines("faults", record.faults);
         json_.endObject();
-        out_.flush();
     }
 
     void end(bool passed) override {

@@ -32,8 +32,9 @@ private:
     GuiInstanceRecord* gui_;
 };
 
-// The report of a run, step by step, written as the steps happen so that a
-// crash leaves the steps before it visible.
+// The report of a run, step by step. The text is written as the steps happen,
+// so that a crash leaves the steps before it visible; JSON is one document,
+// printed at the end.
 class RunReport {
 public:
     virtual ~RunReport() = default;
