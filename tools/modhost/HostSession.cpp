@@ -29,6 +29,23 @@ constexpr std::int32_t word(GuiOpcode opcode) {
     return static_cast<std::int32_t>(opcode);
 }
 
+// Whether the answer to the request traces it: the pin requests of the GUI
+// side, and a request with no instance's record, which is a fault.
+bool isTracedOnItsOwn(const HostRequest& request) {
+    if (request.side == Side::Unknown) return true;
+    if (request.side != Side::Gui) return false;
+    switch (static_cast<GuiHostOpcode>(request.opcode)) {
+        case GuiHostOpcode::ReadValue:
+        case GuiHostOpcode::WriteValue:
+        case GuiHostOpcode::WriteText:
+        case GuiHostOpcode::ReadText:
+        case GuiHostOpcode::ReadWideText:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string hex(std::uintmax_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%jX", value);
@@ -267,7 +284,7 @@ StepOutcome HostSession::settle(GuiInstanceRecord* record) {
         outcome.notices.push_back({notice.pin, notice.generation});
         ++delivered;
         generation_ = notice.generation;
-        say("notice " + pinName(notice.pin));
+        say([&] { return "notice " + pinName(notice.pin); });
         sendGui(record, word(GuiOpcode::PinChanged), notice.pin);
     }
     step_ = nullptr;
@@ -295,6 +312,12 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
     const auto found = records_.find(record);
     request.side = found == records_.end() ? Side::Unknown : found->second;
     requests_.push_back(request);
+    if (!isTracedOnItsOwn(request)) {
+        say([&] {
+            return "  asks " + hostRequestText(request.side, request.opcode) + " for index " +
+                   std::to_string(request.index) + ", value " + std::to_string(request.value);
+        });
+    }
     switch (request.side) {
         case Side::Dsp:
             return request.opcode == toWord(DspHostOpcode::PinCount)
@@ -346,7 +369,10 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
                 return 0;
             }
             std::memcpy(request.pointer, &values.words[pin], sizeof(std::int32_t));
-            say("  reads " + pinName(request.index) + ": " + std::to_string(values.words[pin]));
+            say([&] {
+                return "  reads " + pinName(request.index) + ": " +
+                       std::to_string(values.words[pin]);
+            });
             return 0;
         case GuiHostOpcode::WriteValue:
             return answerWrite(record, request.index, request);
@@ -357,10 +383,16 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
                 return 0;
             }
             values.texts[pin] = *copyPluginText(static_cast<const char*>(request.pointer));
+            say([&] { return "  writes " + pinName(request.index) + " text"; });
             return 0;
         case GuiHostOpcode::ReadText:
+            say([&] { return "  reads " + pinName(request.index) + " text"; });
             return reinterpret_cast<ResultWord>(values.texts[pin].c_str());
         default:
+            say([&] {
+                return "  reads " + pinName(request.index) +
+                       (request.pointer == nullptr ? " wide text length" : " wide text");
+            });
             return answerWideText(values.texts[pin], request);
     }
 }
@@ -375,8 +407,10 @@ ResultWord HostSession::answerWrite(GuiInstanceRecord* record, std::int32_t pin,
     expectPinValue(values, slot, written);
     const bool changed = values.words[slot] != written;
     values.words[slot] = written;
-    say("  writes " + pinName(pin) + " = " + std::to_string(written) +
-        (changed ? "" : " (unchanged)"));
+    say([&] {
+        return "  writes " + pinName(pin) + " = " + std::to_string(written) +
+               (changed ? "" : " (unchanged)");
+    });
     if (step_ != nullptr) step_->writes.push_back({pin, written, changed});
     if (changed || echo_.everyWrite) values.pending.push_back({pin, generation_ + 1});
     return 0;
@@ -421,10 +455,7 @@ ResultWord HostSession::answerWideText(const std::string& text, const HostReques
 
 void HostSession::fault(const std::string& message) {
     faults_.add(message);
-}
-
-void HostSession::say(const std::string& message) const {
-    if (trace) trace(message);
+    say([&] { return "  fault: " + message; });
 }
 
 std::string HostSession::pinName(std::int32_t pin) const {

@@ -122,7 +122,9 @@ public:
     std::vector<std::string> faults() const { return faults_.lines(); }
     void clearFaults() { faults_.clear(); }
 
-    // When set, told in words about every notice and pin access.
+    // When set, told in words, as they happen, about every notice, every
+    // request of the module (pin reads and writes, text requests, the rest by
+    // opcode) and every fault. Without it no such text is built.
     std::function<void(const std::string&)> trace;
 
     // The callback every instance gets.
@@ -155,7 +157,11 @@ private:
     void resetPins(GuiPins& pins) const;
     StepOutcome settle(GuiInstanceRecord* record);
     void fault(const std::string& message);
-    void say(const std::string& message) const;
+    // Tells the trace, if there is one, what `describe` says; it is not called otherwise.
+    template <typename Describe>
+    void say(Describe describe) const {
+        if (trace) trace(describe());
+    }
     std::string pinName(std::int32_t pin) const;
 
     static constexpr std::size_t kMaxFaults = 50;

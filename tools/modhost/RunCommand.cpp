@@ -9,6 +9,7 @@
 #include "BadInput.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "CrashTrail.h"
 #include "DspOpcode.h"
 #include "ModuleInfo.h"
 #include "PinTable.h"
@@ -168,12 +169,16 @@ public:
     GuiInstanceRecord* gui() { return gui_; }
     PinValues values() { return PinValues(session_, gui_); }
 
-    // With a trace, the session tells it what happens into the step's record.
+    // With a trace, the session tells it what happens into the step's record,
+    // and into the crash trail, which a crash of the plug-in prints.
     void traceInto(std::vector<std::string>* lines) {
         if (lines == nullptr) {
             session_.trace = nullptr;
         } else {
-            session_.trace = [lines](const std::string& line) { lines->push_back(line); };
+            session_.trace = [lines](const std::string& line) {
+                lines->push_back(line);
+                crashTrail::add(printable(line));
+            };
         }
     }
 
@@ -242,7 +247,10 @@ public:
     }
 
 private:
-    void watch(StepRecord& record) { run_.traceInto(traced_ ? &record.trace : nullptr); }
+    void watch(StepRecord& record) {
+        if (traced_) crashTrail::begin(printable(record.label));
+        run_.traceInto(traced_ ? &record.trace : nullptr);
+    }
 
     std::optional<std::string> unmetExpectation(const PinSetting& setting) {
         const PinInfo& pin = run_.pins().at(static_cast<std::size_t>(setting.pin));
@@ -253,6 +261,7 @@ private:
 
     bool finish(StepRecord& record) {
         run_.traceInto(nullptr);
+        crashTrail::clear();
         record.faults = run_.takeFaults();
         if (!record.outcome.settled) {
             std::cerr << "modhost: the module did not settle after " << printable(record.label)
@@ -308,6 +317,12 @@ bool runInteractive(RunSession& run, StepRunner& runner, RunReport& report) {
     }
 }
 
+std::vector<PinSetting> settingsOf(const std::vector<PlannedStep>& steps) {
+    std::vector<PinSetting> settings;
+    for (const PlannedStep& planned : steps) settings.push_back(planned.setting);
+    return settings;
+}
+
 std::size_t labelWidth(const std::vector<PlannedStep>& steps) {
     std::size_t width = 0;
     for (const PlannedStep& planned : steps) width = std::max(width, planned.label().size());
@@ -347,8 +362,9 @@ int runCommand(std::span<const std::string> words) {
     const std::vector<PlannedStep> planned = planSteps(run.pins(), steps);
 
     const PinValues values = run.values();
-    const auto report = asJson ? makeJsonReport(std::cout, values, path)
-                               : makeTextReport(std::cout, values, labelWidth(planned));
+    const auto report =
+        asJson ? makeJsonReport(std::cout, values, path)
+               : makeTextReport(std::cout, values, labelWidth(planned), settingsOf(planned));
     StepRunner runner(run, *report, options.traced);
     report->begin(module.displayName.value_or("(no name)"));
     bool healthy = runner.start(options.notifyAtStart);

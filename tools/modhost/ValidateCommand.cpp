@@ -17,6 +17,7 @@
 #include "Plugin.h"
 #include "PluginPaths.h"
 #include "PrintableText.h"
+#include "ShellWord.h"
 #include "ValidationRun.h"
 
 namespace {
@@ -212,8 +213,9 @@ ValidateOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
 
 // The seed of a seeded check that did not pass, and how to run it again.
 std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed) {
-    return "seed " + std::to_string(seed) + ": modhost validate " + path + " --include " +
-           check.name + " --seed " + std::to_string(seed) + " replays it";
+    return "seed " + std::to_string(seed) + ": modhost validate " + shellWord(path) +
+           " --include " + shellWord(check.name) + " --seed " + std::to_string(seed) +
+           " replays it";
 }
 
 CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin, const ValidateOptions& options,

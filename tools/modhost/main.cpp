@@ -15,6 +15,7 @@
 
 #include "BadInput.h"
 #include "Commands.h"
+#include "CrashTrail.h"
 
 namespace {
 
@@ -64,9 +65,11 @@ bool asksForHelp(const std::string& word) {
     return word == "--help" || word == "-h";
 }
 
-// A crash of the plug-in during describe or run: say so in one line rather
-// than dying silently. Only async-signal-safe calls here.
+// A crash of the plug-in during describe or run: the traced lines of the step
+// it interrupted, then one line saying so, rather than dying silently. Only async-signal-safe calls
+// here.
 void reportCrash(int number) {
+    crashTrail::writeOnCrash();
     constexpr char kMessage[] = "modhost: the plug-in crashed (";
     [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     const char* name = number == SIGSEGV  ? "SIGSEGV"
