@@ -8,6 +8,7 @@
 #include "BadInput.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "HexText.h"
 #include "JsonWriter.h"
 #include "ModuleInfo.h"
 #include "PinTable.h"
@@ -51,12 +52,6 @@ std::string listText(const PinInfo& pin) {
             (text.empty() ? "" : ", ") + printable(item.label) + "=" + std::to_string(item.value);
     }
     return text.empty() ? "no item" : text;
-}
-
-std::string hexText(std::uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", word);
-    return text;
 }
 
 std::string padded(const std::string& text, std::size_t width) {

@@ -7,8 +7,10 @@
 
 #include "DspOpcode.h"
 #include "GuiOpcode.h"
+#include "HexText.h"
 #include "ModuleInfo.h"
 #include "PluginExports.h"
+#include "PluginText.h"
 #include "WideText.h"
 
 namespace {
@@ -44,12 +46,6 @@ bool isTracedOnItsOwn(const HostRequest& request) {
         default:
             return false;
     }
-}
-
-std::string hex(std::uintmax_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%jX", value);
-    return text;
 }
 
 // The name a host opcode has in the interface headers; null for a number no
@@ -334,7 +330,7 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
               " arrived while makeModule was still creating the instance");
     } else {
         fault("host opcode " + std::to_string(request.opcode) + " arrived with " +
-              hex(reinterpret_cast<std::uintptr_t>(record)) +
+              hexText(reinterpret_cast<std::uintptr_t>(record)) +
               ", which is not the record of any instance");
     }
     return 0;
@@ -460,55 +456,4 @@ void HostSession::fault(const std::string& message) {
 
 std::string HostSession::pinName(std::int32_t pin) const {
     return pinNameAt(pins_, pin);
-}
-
-namespace {
-
-void expectWord(std::vector<std::string>& problems, const char* field, std::uintmax_t actual,
-                std::uintmax_t expected) {
-    if (actual != expected) {
-        problems.push_back(std::string(field) + " is " + hex(actual) + ", not " + hex(expected));
-    }
-}
-
-template <std::size_t Count>
-void expectZeros(std::vector<std::string>& problems, const char* field,
-                 const std::uint32_t (&words)[Count]) {
-    for (std::size_t i = 0; i < Count; ++i) {
-        if (words[i] != 0) {
-            problems.push_back(std::string(field) + " word " + std::to_string(i) + " is " +
-                               hex(words[i]) + ", not 0");
-        }
-    }
-}
-
-void expectSet(std::vector<std::string>& problems, const char* field, bool set) {
-    if (!set) problems.push_back(std::string(field) + " is null");
-}
-
-}  // namespace
-
-std::vector<std::string> dspRecordProblems(const DspInstanceRecord& record, HostValue hostValue) {
-    std::vector<std::string> problems;
-    expectWord(problems, "magic", record.magic, DspInstanceRecord::kMagic);
-    expectWord(problems, "version", record.version, DspInstanceRecord::kVersion);
-    expectWord(problems, "hostValue", record.hostValue, hostValue);
-    expectSet(problems, "object", record.object != nullptr);
-    expectWord(problems, "reserved1", record.reserved1, 0);
-    expectSet(problems, "dispatcherEntry", record.dispatcherEntry != nullptr);
-    expectSet(problems, "processEntry", record.processEntry != nullptr);
-    expectSet(problems, "eventEntry", record.eventEntry != nullptr);
-    expectZeros(problems, "reserved2", record.reserved2);
-    return problems;
-}
-
-std::vector<std::string> guiRecordProblems(const GuiInstanceRecord& record, HostValue hostValue) {
-    std::vector<std::string> problems;
-    expectWord(problems, "magic", record.magic, GuiInstanceRecord::kMagic);
-    expectWord(problems, "version", record.version, GuiInstanceRecord::kVersion);
-    expectSet(problems, "dispatcherEntry", record.dispatcherEntry != nullptr);
-    expectWord(problems, "hostValue", record.hostValue, hostValue);
-    expectSet(problems, "object", record.object != nullptr);
-    expectZeros(problems, "reserved", record.reserved);
-    return problems;
 }

@@ -14,6 +14,7 @@
 #include "MessageList.h"
 #include "PinInfo.h"
 #include "Plugin.h"
+#include "RecordProblems.h"
 
 // Which side of the module a record belongs to, as far as the host knows.
 enum class Side { Dsp, Gui, Unknown };
@@ -183,8 +184,3 @@ private:
 // "GUI host opcode 15 (WriteValue)": a request by its number and the name
 // the interface headers give it; "host opcode N" when the side is unknown.
 std::string hostRequestText(Side side, std::int32_t opcode);
-
-// What is wrong with a record that makeModule answered: magic, version,
-// host value, object word, entries, reserved words. Empty when nothing is.
-std::vector<std::string> dspRecordProblems(const DspInstanceRecord& record, HostValue hostValue);
-std::vector<std::string> guiRecordProblems(const GuiInstanceRecord& record, HostValue hostValue);

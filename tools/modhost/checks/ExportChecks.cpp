@@ -8,6 +8,7 @@
 #include "Findings.h"
 #include "ModuleInfo.h"
 #include "PaddedDescription.h"
+#include "PluginText.h"
 
 namespace {
 
