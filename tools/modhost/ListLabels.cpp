@@ -74,6 +74,8 @@ bool ListLabels::hasValue(std::int32_t value) const {
 
 std::optional<std::string> ListLabels::labelOf(std::int32_t value) const {
     if (!readable) return std::nullopt;
+    // A range's label is its value in decimal: no walk over up to 2^32 items.
+    if (isRange) return hasValue(value) ? std::optional(std::to_string(value)) : std::nullopt;
     EnumList walk(listText);
     if (!walk.findValue(value)) return std::nullopt;
     return narrow(walk.current().text);
