@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "PinIndex.h"
+
 // The ON/OFF converter's rule, apart from any host: given the pin that
 // changed and the three values read, which pin to write and with what.
 // Pins: 0 "Mode" (input), 1 "Invert" (input), 2 "Out" (output).
@@ -13,9 +15,10 @@
 // for longer than the rule itself takes.
 namespace onoff {
 
-inline constexpr std::int32_t kModePin = 0;
-inline constexpr std::int32_t kInvertPin = 1;
-inline constexpr std::int32_t kOutPin = 2;
+// Checked against each plug-in's pin table where it is defined (PinIndex.h).
+inline constexpr PinIndex<"Mode"> kModePin{0};
+inline constexpr PinIndex<"Invert"> kInvertPin{1};
+inline constexpr PinIndex<"Out"> kOutPin{2};
 
 struct PinValues {
     std::int32_t invert;  // pin 1

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ModuleDefinition.h"
+#include "OnOffConversion.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ constexpr std::array<PinRow, 3> kPins{{
     {"Invert", PinDirection::In, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
     {"Out", PinDirection::Out, PinDatatype::Enum16, "OFF,ON", PinFlags::GuiSide},
 }};
+// The converter's GUI side names these pins by index.
+static_assert(pinIndicesMatch<kPins, onoff::kModePin, onoff::kInvertPin, onoff::kOutPin>());
 
 constexpr ModuleDefinition kMorvessa{
     "QK morvessa",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BadInput.h"
+#include "Checks.h"
 #include "DspInstanceRecord.h"
 #include "GuiInstanceRecord.h"
 #include "InterfaceCalls.h"
@@ -150,24 +151,30 @@ protected:
     ResultWord pinCount = 3;
 };
 
-TEST_P(PluginTest, DescriptionForAnUnknownIndexWritesOnlyTheVersion) {
-    for (std::int32_t index : {1, -1, 2, INT32_MIN}) {
-        std::array<std::uint32_t, 16> words;
-        words.fill(kPatternWord);
-        EXPECT_EQ(getModuleProperties(index, reinterpret_cast<ModuleDescription*>(words.data())),
-                  0);
-        const std::size_t versionWord = offsetof(ModuleDescription, interfaceVersion) / 4;
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            EXPECT_EQ(words[i], i == versionWord ? 2230u : kPatternWord)
-                << "word " << i << ", index " << index;
-        }
+// The rules every plug-in's exports follow are the validator's checks
+// (tools/modhost/checks/ExportChecks.cpp): the description of module 0 and of
+// unknown modules, byte by byte, and null from makeModule for an unknown
+// module or creation code, without a host request.
+TEST_P(PluginTest, ExportsPassTheValidatorsChecks) {
+    struct Rule {
+        const char* check;
+        CheckResult (*run)(const Plugin&, const CheckSettings&);
+    };
+    for (const Rule& rule :
+         {Rule{"description", checkDescription}, Rule{"unknown-index", checkUnknownIndex},
+          Rule{"unknown-creation-code", checkUnknownCreationCode}}) {
+        const CheckResult result = rule.run(*plugin, CheckSettings{});
+        EXPECT_EQ(result.status, CheckStatus::Passed)
+            << rule.check << ": " << ::testing::PrintToString(result.details);
     }
 }
 
+// The layer's answer without a record to write (the validator does not ask this).
 TEST_P(PluginTest, DescriptionWithoutARecordAnswersNoModule) {
     for (std::int32_t index : {0, 1}) EXPECT_EQ(getModuleProperties(index, nullptr), 0) << index;
 }
 
+// What this project's plug-ins say of themselves.
 TEST_P(PluginTest, DescriptionOfModuleZero) {
     std::array<std::uint8_t, 64> bytes;
     bytes.fill(kPattern);
@@ -175,12 +182,6 @@ TEST_P(PluginTest, DescriptionOfModuleZero) {
     ASSERT_EQ(getModuleProperties(0, description), 1);
     EXPECT_STREQ(description->displayName, GetParam().displayName);
     EXPECT_STREQ(description->identifier, GetParam().identifier);
-    EXPECT_EQ(description->hostWord, kPatternWord) << "the host's word stays";
-    EXPECT_EQ(description->moduleFlags, 256u);
-    EXPECT_EQ(description->interfaceVersion, 2230u);
-    for (std::size_t i = sizeof(ModuleDescription); i < bytes.size(); ++i) {
-        EXPECT_EQ(bytes[i], kPattern) << "byte " << i << " past the record";
-    }
 
     std::vector<std::string> lines;
     std::stringstream about(description->aboutText);
@@ -194,17 +195,6 @@ TEST_P(PluginTest, DescriptionOfModuleZero) {
     EXPECT_EQ(lines[4], "https://quennick.example/");
     EXPECT_NE(aboutText.back(), '\n');
     EXPECT_EQ(aboutText.find("\n\n\n"), std::string::npos);
-}
-
-TEST_P(PluginTest, UnknownModulesAndCreationCodesAnswerNull) {
-    struct Request {
-        std::int32_t index, type;
-    };
-    for (const Request r : {Request{0, 0}, Request{0, 3}, Request{0, -1}, Request{0, INT32_MAX},
-                            Request{1, 1}, Request{1, 2}, Request{-1, 1}}) {
-        EXPECT_EQ(makeModule(r.index, r.type), nullptr) << r.index << "/" << r.type;
-    }
-    EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_P(PluginTest, RecordsOfBothSidesLeadToTheirOwnInstances) {

@@ -13,6 +13,8 @@ constexpr std::array<PinRow, 3> kPins{{
      PinFlags::GuiSide},
     {"Reached", PinDirection::Out, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
 }};
+static_assert(
+    pinIndicesMatch<kPins, threshold::kLevel, threshold::kThreshold, threshold::kReached>());
 
 constexpr ModuleDefinition kThreshold{
     "QK Threshold",

@@ -2,80 +2,146 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <sstream>
 
 #include "BadInput.h"
 
-bool Arguments::has(const std::string& name) const {
-    return std::any_of(options.begin(), options.end(),
-                       [&](const auto& option) { return option.first == name; });
+namespace {
+
+// The column where an option's description starts in the help.
+constexpr std::size_t kDescriptionColumn = 22;
+
+// A value's placeholder in the help: "--set PIN=VALUE", "--timeout SECONDS".
+std::string optionHeading(const CLI::Option& option) {
+    std::string heading = option.get_name(false, true);
+    if (!option.get_type_name().empty()) heading += " " + option.get_type_name();
+    return heading;
 }
 
-std::vector<std::string> Arguments::values(const std::string& name) const {
-    std::vector<std::string> found;
-    for (const auto& [option, value] : options) {
-        if (option == name) found.push_back(value);
+// One option, its description beside it and under it, as CLI11 lays out its own help.
+void printOption(std::ostream& out, const CLI::Option& option) {
+    std::string heading = "  " + optionHeading(option);
+    const std::string indent(kDescriptionColumn, ' ');
+    if (heading.size() + 2 > kDescriptionColumn) {
+        out << heading << '\n' << indent;
+    } else {
+        out << heading << std::string(kDescriptionColumn - heading.size(), ' ');
     }
-    return found;
+    for (const char c : option.get_description()) {
+        out.put(c);
+        if (c == '\n') out << indent;
+    }
+    out << '\n';
 }
 
-std::optional<std::string> Arguments::last(const std::string& name) const {
-    const auto found = values(name);
-    if (found.empty()) return std::nullopt;
-    return found.back();
+// The option a parse error names: "--set" from "--set: 1 required PIN=VALUE missing".
+std::string optionNamed(const std::string& message) {
+    return message.substr(0, message.find(':'));
 }
 
-Arguments parseArguments(const std::string& command, std::span<const std::string> words,
-                         std::span<const OptionSpec> specs) {
-    Arguments arguments;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word.size() < 2 || word.compare(0, 2, "--") != 0) {
-            arguments.positionals.push_back(word);
-            continue;
+}  // namespace
+
+CommandLine::CommandLine(std::string command, std::string usage, std::string about,
+                         std::string closing)
+    : command_(std::move(command)),
+      usage_(std::move(usage)),
+      about_(std::move(about)),
+      closing_(std::move(closing)),
+      app_("modhost " + command_) {
+    // The front end answers --help before parsing; an unknown word is ours to name.
+    app_.set_help_flag();
+    app_.allow_extras();
+    app_.set_config("--config", "",
+                    "read options from FILE as well (TOML or INI: json = true,\n"
+                    "set = [\"Mode=ON\"]); the command line wins over it")
+        ->type_name("FILE");
+    app_.allow_config_extras(CLI::config_extras_mode::error);
+}
+
+void CommandLine::parse(std::span<const std::string> words) {
+    // CLI11 takes the words last first.
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
+    try {
+        app_.parse(reversed);
+    } catch (const CLI::ConfigError& error) {
+        throw BadInput(std::string("--config: ") + error.what());
+    } catch (const CLI::FileError& error) {
+        throw BadInput(std::string("--config: ") + error.what());
+    } catch (const CLI::ArgumentMismatch& error) {
+        throw BadInput(optionNamed(error.what()) + " needs a value");
+    } catch (const CLI::ValidationError& error) {
+        // "--timeout: takes a whole number ..." reads "--timeout takes a whole number ...".
+        std::string message = error.what();
+        const auto colon = message.find(": ");
+        if (colon != std::string::npos) message.erase(colon, 1);
+        throw BadInput(message);
+    } catch (const CLI::ParseError& error) {
+        throw BadInput("modhost " + command_ + ": " + error.what());
+    }
+    for (const std::string& word : app_.remaining()) {
+        if (word.size() > 1 && word.front() == '-') {
+            throw BadInput("modhost " + command_ + " has no option '" +
+                           word.substr(0, word.find('=')) + "' (modhost --help lists them)");
         }
-        const auto equals = word.find('=');
-        const std::string name = word.substr(0, equals);
-        const auto spec =
-            std::find_if(specs.begin(), specs.end(),
-                         [&](const OptionSpec& candidate) { return name == candidate.name; });
-        if (spec == specs.end()) {
-            throw BadInput("modhost " + command + " has no option '" + name +
-                           "' (modhost --help lists them)");
-        }
-        if (!spec->takesValue) {
-            if (equals != std::string::npos) throw BadInput(name + " takes no value");
-            arguments.options.emplace_back(name, "");
-        } else if (equals != std::string::npos) {
-            arguments.options.emplace_back(name, word.substr(equals + 1));
-        } else if (i + 1 < words.size()) {
-            arguments.options.emplace_back(name, words[++i]);
-        } else {
-            throw BadInput(name + " needs a value");
-        }
+        positionals_.push_back(word);
     }
-    return arguments;
 }
 
-std::string onePositional(const std::string& command, const Arguments& arguments,
-                          const char* what) {
-    if (arguments.positionals.empty()) {
-        throw BadInput("modhost " + command + " needs a " + what + " (modhost --help shows how)");
+std::string CommandLine::onePositional(const char* what) const {
+    if (positionals_.empty()) {
+        throw BadInput("modhost " + command_ + " needs a " + what + " (modhost --help shows how)");
     }
-    if (arguments.positionals.size() > 1) {
-        throw BadInput("modhost " + command + " takes one " + what + ", not also '" +
-                       arguments.positionals[1] + "'");
+    if (positionals_.size() > 1) {
+        throw BadInput("modhost " + command_ + " takes one " + what + ", not also '" +
+                       positionals_[1] + "'");
     }
-    return arguments.positionals.front();
+    return positionals_.front();
 }
 
-int boundedNumber(const std::string& option, const std::string& text, int low, int high) {
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) {
-        throw BadInput(option + " takes a whole number from " + std::to_string(low) + " to " +
-                       std::to_string(high) + ", not '" + text + "'");
+std::vector<std::pair<std::string, std::string>> CommandLine::inOrder(
+    std::initializer_list<const CLI::Option*> chosen) const {
+    std::map<const CLI::Option*, std::size_t> taken;
+    std::vector<std::pair<std::string, std::string>> values;
+    const auto take = [&](const CLI::Option* option) {
+        const auto& results = option->results();
+        std::size_t& next = taken[option];
+        if (next < results.size()) values.emplace_back(option->get_name(), results[next++]);
+    };
+    for (const CLI::Option* option : app_.parse_order()) {
+        if (std::find(chosen.begin(), chosen.end(), option) != chosen.end()) take(option);
     }
-    return number;
+    // What the settings file gave: not in the command line's order.
+    for (const CLI::Option* option : chosen) {
+        while (taken[option] < option->results().size()) take(option);
+    }
+    return values;
+}
+
+std::string CommandLine::help() const {
+    std::ostringstream out;
+    out << usage_ << '\n' << about_ << "\noptions:\n";
+    for (const CLI::Option* option : app_.get_options()) {
+        if (!option->get_positional()) printOption(out, *option);
+    }
+    out << '\n' << closing_;
+    return out.str();
+}
+
+CLI::Validator wholeNumberFrom(std::uint64_t low, std::uint64_t high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            std::uint64_t number = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), number);
+            if (error == std::errc() && end == text.data() + text.size() && number >= low &&
+                number <= high) {
+                return {};
+            }
+            return "takes a whole number from " + range + ", not '" + text + "'";
+        },
+        "", "wholeNumberFrom");
 }
 
 std::vector<std::string> splitCommas(const std::string& text) {

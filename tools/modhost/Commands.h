@@ -12,6 +12,6 @@ int runCommand(std::span<const std::string> words);
 int validateCommand(std::span<const std::string> words);
 
 // What `modhost COMMAND --help` prints: the command's usage and options.
-extern const char* const kDescribeHelp;
-extern const char* const kRunHelp;
-extern const char* const kValidateHelp;
+std::string describeHelp();
+std::string runHelp();
+std::string validateHelp();

@@ -2,19 +2,19 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "BadInput.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "HexText.h"
 #include "JsonWriter.h"
 #include "ModuleInfo.h"
 #include "PinTable.h"
 #include "PrintableText.h"
 
 namespace {
-
-constexpr std::array<OptionSpec, 1> kOptions = {{{"--json", false}}};
 
 struct Description {
     ModuleInfo module;
@@ -52,12 +52,6 @@ std::string listText(const PinInfo& pin) {
             (text.empty() ? "" : ", ") + printable(item.label) + "=" + std::to_string(item.value);
     }
     return text.empty() ? "no item" : text;
-}
-
-std::string hexText(std::uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", word);
-    return text;
 }
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -176,23 +170,30 @@ void printJson(const Description& description) {
     json.finish();
 }
 
+// The command line of describe, its options bound to `asJson`.
+std::unique_ptr<CommandLine> describeLine(bool& asJson) {
+    auto line = std::make_unique<CommandLine>(
+        "describe", "usage: modhost describe PLUGIN [--json] [--config FILE]\n",
+        "Prints what getModuleProperties says of the module (names, about text, flags,\n"
+        "interface version) and its pin table as a DSP instance describes it with DSP\n"
+        "opcode 6: each pin's name, direction, datatype, flags and list items.\n",
+        "exit codes: 0 done, 1 the module misbehaved, 2 bad input\n");
+    line->options().add_flag("--json", asJson, "the same as one JSON document");
+    return line;
+}
+
 }  // namespace
 
-const char* const kDescribeHelp =
-    "usage: modhost describe PLUGIN [--json]\n"
-    "\n"
-    "Prints what getModuleProperties says of the module (names, about text, flags,\n"
-    "interface version) and its pin table as a DSP instance describes it with DSP\n"
-    "opcode 6: each pin's name, direction, datatype, flags and list items.\n"
-    "\n"
-    "options:\n"
-    "  --json   the same as one JSON document\n"
-    "\n"
-    "exit codes: 0 done, 1 the module misbehaved, 2 bad input\n";
+std::string describeHelp() {
+    bool asJson = false;
+    return describeLine(asJson)->help();
+}
 
 int describeCommand(std::span<const std::string> words) {
-    const Arguments arguments = parseArguments("describe", words, kOptions);
-    const auto plugin = loadPlugin(onePositional("describe", arguments, "PLUGIN"));
+    bool asJson = false;
+    const auto line = describeLine(asJson);
+    line->parse(words);
+    const auto plugin = loadPlugin(line->onePositional("PLUGIN"));
     requireExports(*plugin);
     Description description;
     description.module = readModuleInfo(plugin->getModuleProperties());
@@ -210,7 +211,7 @@ int describeCommand(std::span<const std::string> words) {
         }
         description.table = readPinTable(session, dsp);
     }
-    if (arguments.has("--json")) {
+    if (asJson) {
         printJson(description);
     } else {
         printText(description);

@@ -8,9 +8,11 @@
 
 #include "DspOpcode.h"
 #include "GuiOpcode.h"
+#include "HexText.h"
 #include "ModuleInfo.h"
 #include "PluginExports.h"
 #include "PluginHeap.h"
+#include "PluginText.h"
 #include "WideText.h"
 
 namespace {
@@ -31,10 +33,21 @@ constexpr std::int32_t word(GuiOpcode opcode) {
     return static_cast<std::int32_t>(opcode);
 }
 
-std::string hex(std::uintmax_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%jX", value);
-    return text;
+// Whether the answer to the request traces it: the pin requests of the GUI
+// side, and a request with no instance's record, which is a fault.
+bool isTracedOnItsOwn(const HostRequest& request) {
+    if (request.side == Side::Unknown) return true;
+    if (request.side != Side::Gui) return false;
+    switch (static_cast<GuiHostOpcode>(request.opcode)) {
+        case GuiHostOpcode::ReadValue:
+        case GuiHostOpcode::WriteValue:
+        case GuiHostOpcode::WriteText:
+        case GuiHostOpcode::ReadText:
+        case GuiHostOpcode::ReadWideText:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The name a host opcode has in the interface headers; null for a number no
@@ -330,7 +343,7 @@ StepOutcome HostSession::settle(GuiInstanceRecord* record) {
         outcome.notices.push_back({notice.pin, notice.generation});
         ++delivered;
         generation_ = notice.generation;
-        say("notice " + pinName(notice.pin));
+        say([&] { return "notice " + pinName(notice.pin); });
         sendGui(record, word(GuiOpcode::PinChanged), notice.pin);
     }
     step_ = nullptr;
@@ -359,6 +372,12 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
     const auto found = records_.find(record);
     request.side = found == records_.end() ? Side::Unknown : found->second;
     requests_.push_back(request);
+    if (!isTracedOnItsOwn(request)) {
+        say([&] {
+            return "  asks " + hostRequestText(request.side, request.opcode) + " for index " +
+                   std::to_string(request.index) + ", value " + std::to_string(request.value);
+        });
+    }
     switch (request.side) {
         case Side::Dsp:
             return request.opcode == toWord(DspHostOpcode::PinCount)
@@ -375,7 +394,7 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
               " arrived while makeModule was still creating the instance");
     } else {
         fault("host opcode " + std::to_string(request.opcode) + " arrived with " +
-              hex(reinterpret_cast<std::uintptr_t>(record)) +
+              hexText(reinterpret_cast<std::uintptr_t>(record)) +
               ", which is not the record of any instance");
     }
     return 0;
@@ -410,7 +429,10 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
                 return 0;
             }
             std::memcpy(request.pointer, &values.words[pin], sizeof(std::int32_t));
-            say("  reads " + pinName(request.index) + ": " + std::to_string(values.words[pin]));
+            say([&] {
+                return "  reads " + pinName(request.index) + ": " +
+                       std::to_string(values.words[pin]);
+            });
             return 0;
         case GuiHostOpcode::WriteValue:
             return answerWrite(record, request.index, request);
@@ -421,10 +443,16 @@ ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& 
                 return 0;
             }
             values.texts[pin] = *copyPluginText(static_cast<const char*>(request.pointer));
+            say([&] { return "  writes " + pinName(request.index) + " text"; });
             return 0;
         case GuiHostOpcode::ReadText:
+            say([&] { return "  reads " + pinName(request.index) + " text"; });
             return reinterpret_cast<ResultWord>(values.texts[pin].c_str());
         default:
+            say([&] {
+                return "  reads " + pinName(request.index) +
+                       (request.pointer == nullptr ? " wide text length" : " wide text");
+            });
             return answerWideText(values.texts[pin], request);
     }
 }
@@ -439,8 +467,10 @@ ResultWord HostSession::answerWrite(GuiInstanceRecord* record, std::int32_t pin,
     expectPinValue(values, slot, written);
     const bool changed = values.words[slot] != written;
     values.words[slot] = written;
-    say("  writes " + pinName(pin) + " = " + std::to_string(written) +
-        (changed ? "" : " (unchanged)"));
+    say([&] {
+        return "  writes " + pinName(pin) + " = " + std::to_string(written) +
+               (changed ? "" : " (unchanged)");
+    });
     if (step_ != nullptr) step_->writes.push_back({pin, written, changed});
     if (changed || echo_.everyWrite) values.pending.push_back({pin, generation_ + 1});
     return 0;
@@ -523,63 +553,9 @@ std::string HostSession::describeStoppedException(const std::string& what) {
 
 void HostSession::fault(const std::string& message) {
     faults_.add(message);
-}
-
-void HostSession::say(const std::string& message) const {
-    if (trace) trace(message);
+    say([&] { return "  fault: " + message; });
 }
 
 std::string HostSession::pinName(std::int32_t pin) const {
     return pinNameAt(pins_, pin);
-}
-
-namespace {
-
-void expectWord(std::vector<std::string>& problems, const char* field, std::uintmax_t actual,
-                std::uintmax_t expected) {
-    if (actual != expected) {
-        problems.push_back(std::string(field) + " is " + hex(actual) + ", not " + hex(expected));
-    }
-}
-
-template <std::size_t Count>
-void expectZeros(std::vector<std::string>& problems, const char* field,
-                 const std::uint32_t (&words)[Count]) {
-    for (std::size_t i = 0; i < Count; ++i) {
-        if (words[i] != 0) {
-            problems.push_back(std::string(field) + " word " + std::to_string(i) + " is " +
-                               hex(words[i]) + ", not 0");
-        }
-    }
-}
-
-void expectSet(std::vector<std::string>& problems, const char* field, bool set) {
-    if (!set) problems.push_back(std::string(field) + " is null");
-}
-
-}  // namespace
-
-std::vector<std::string> dspRecordProblems(const DspInstanceRecord& record, HostValue hostValue) {
-    std::vector<std::string> problems;
-    expectWord(problems, "magic", record.magic, DspInstanceRecord::kMagic);
-    expectWord(problems, "version", record.version, DspInstanceRecord::kVersion);
-    expectWord(problems, "hostValue", record.hostValue, hostValue);
-    expectSet(problems, "object", record.object != nullptr);
-    expectWord(problems, "reserved1", record.reserved1, 0);
-    expectSet(problems, "dispatcherEntry", record.dispatcherEntry != nullptr);
-    expectSet(problems, "processEntry", record.processEntry != nullptr);
-    expectSet(problems, "eventEntry", record.eventEntry != nullptr);
-    expectZeros(problems, "reserved2", record.reserved2);
-    return problems;
-}
-
-std::vector<std::string> guiRecordProblems(const GuiInstanceRecord& record, HostValue hostValue) {
-    std::vector<std::string> problems;
-    expectWord(problems, "magic", record.magic, GuiInstanceRecord::kMagic);
-    expectWord(problems, "version", record.version, GuiInstanceRecord::kVersion);
-    expectSet(problems, "dispatcherEntry", record.dispatcherEntry != nullptr);
-    expectWord(problems, "hostValue", record.hostValue, hostValue);
-    expectSet(problems, "object", record.object != nullptr);
-    expectZeros(problems, "reserved", record.reserved);
-    return problems;
 }

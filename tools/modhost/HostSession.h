@@ -14,6 +14,7 @@
 #include "MessageList.h"
 #include "PinInfo.h"
 #include "Plugin.h"
+#include "RecordProblems.h"
 #include "StoppedExceptions.h"
 
 // Which side of the module a record belongs to, as far as the host knows.
@@ -127,7 +128,9 @@ public:
     std::vector<std::string> faults() const { return faults_.lines(); }
     void clearFaults() { faults_.clear(); }
 
-    // When set, told in words about every notice and pin access.
+    // When set, told in words, as they happen, about every notice, every
+    // request of the module (pin reads and writes, text requests, the rest by
+    // opcode) and every fault. Without it no such text is built.
     std::function<void(const std::string&)> trace;
 
     // The callback every instance gets.
@@ -173,7 +176,11 @@ private:
     void resetPins(GuiPins& pins) const;
     StepOutcome settle(GuiInstanceRecord* record);
     void fault(const std::string& message);
-    void say(const std::string& message) const;
+    // Tells the trace, if there is one, what `describe` says; it is not called otherwise.
+    template <typename Describe>
+    void say(Describe describe) const {
+        if (trace) trace(describe());
+    }
     std::string pinName(std::int32_t pin) const;
 
     static constexpr std::size_t kMaxFaults = 50;
@@ -201,8 +208,3 @@ private:
 // "GUI host opcode 15 (WriteValue)": a request by its number and the name
 // the interface headers give it; "host opcode N" when the side is unknown.
 std::string hostRequestText(Side side, std::int32_t opcode);
-
-// What is wrong with a record that makeModule answered: magic, version,
-// host value, object word, entries, reserved words. Empty when nothing is.
-std::vector<std::string> dspRecordProblems(const DspInstanceRecord& record, HostValue hostValue);
-std::vector<std::string> guiRecordProblems(const GuiInstanceRecord& record, HostValue hostValue);

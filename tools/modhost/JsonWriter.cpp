@@ -59,67 +59,86 @@ std::string jsonQuoted(std::string_view text) {
     return out;
 }
 
-void JsonWriter::beforeValue() {
-    if (afterKey_) {
-        afterKey_ = false;
+namespace {
+
+void printIndented(std::ostream& out, const JsonDocument& value, std::size_t depth) {
+    if (value.is_string()) {
+        out << jsonQuoted(value.get_ref<const std::string&>());
         return;
     }
-    if (levels_.empty()) return;
-    Level& level = levels_.back();
-    out_ << (level.members > 0 ? ",\n" : "\n") << std::string(levels_.size() * 2, ' ');
-    ++level.members;
+    if (!value.is_structured()) {
+        out << value.dump();
+        return;
+    }
+    const bool isObject = value.is_object();
+    if (value.empty()) {
+        out << (isObject ? "{}" : "[]");
+        return;
+    }
+    out << (isObject ? '{' : '[');
+    const std::string indent((depth + 1) * 2, ' ');
+    const char* separator = "\n";
+    for (auto item = value.begin(); item != value.end(); ++item) {
+        out << separator << indent;
+        if (isObject) out << jsonQuoted(item.key()) << ": ";
+        printIndented(out, item.value(), depth + 1);
+        separator = ",\n";
+    }
+    out << '\n' << std::string(depth * 2, ' ') << (isObject ? '}' : ']');
 }
 
-void JsonWriter::open(char bracket) {
-    beforeValue();
-    out_ << bracket;
-    levels_.push_back({bracket == '{', 0});
+}  // namespace
+
+void printJson(std::ostream& out, const JsonDocument& document) {
+    printIndented(out, document, 0);
 }
 
-void JsonWriter::close(char bracket) {
-    const bool hadMembers = levels_.back().members > 0;
-    levels_.pop_back();
-    if (hadMembers) out_ << '\n' << std::string(levels_.size() * 2, ' ');
-    out_ << bracket;
+JsonDocument& JsonWriter::place(JsonDocument value) {
+    if (open_.empty()) {
+        document_ = std::move(value);
+        return document_;
+    }
+    JsonDocument& parent = *open_.back();
+    if (parent.is_array()) {
+        parent.push_back(std::move(value));
+        return parent.back();
+    }
+    JsonDocument& member = parent[key_];
+    member = std::move(value);
+    return member;
 }
 
 void JsonWriter::beginObject() {
-    open('{');
+    open_.push_back(&place(JsonDocument::object()));
 }
 void JsonWriter::endObject() {
-    close('}');
+    open_.pop_back();
 }
 void JsonWriter::beginArray() {
-    open('[');
+    open_.push_back(&place(JsonDocument::array()));
 }
 void JsonWriter::endArray() {
-    close(']');
+    open_.pop_back();
 }
 
 void JsonWriter::key(std::string_view name) {
-    beforeValue();
-    out_ << jsonQuoted(name) << ": ";
-    afterKey_ = true;
+    key_ = name;
 }
 
 void JsonWriter::string(std::string_view text) {
-    beforeValue();
-    out_ << jsonQuoted(text);
+    place(std::string(text));
 }
 
 void JsonWriter::number(std::int64_t value) {
-    beforeValue();
-    out_ << value;
+    place(value);
 }
 
 void JsonWriter::boolean(bool flag) {
-    beforeValue();
-    out_ << (flag ? "true" : "false");
+    place(flag);
 }
 
 void JsonWriter::null() {
-    beforeValue();
-    out_ << "null";
+    place(nullptr);
 }
 
 void JsonWriter::stringMember(std::string_view name, std::string_view text) {
@@ -133,5 +152,6 @@ void JsonWriter::numberMember(std::string_view name, std::int64_t value) {
 }
 
 void JsonWriter::finish() {
+    printJson(out_, document_);
     out_ << '\n';
 }

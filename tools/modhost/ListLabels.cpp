@@ -21,6 +21,19 @@ std::string narrow(const WideString& text) {
     return bytes;
 }
 
+// The high bound of a range text, read by EnumList itself from the text
+// "range H,H", H being what follows the comma: a range's count stops at
+// 2147483647, so low + count - 1 falls one short for a range 2^31 wide or more.
+std::int32_t rangeHigh(std::string_view text, std::int32_t low) {
+    constexpr std::size_t kBoundsStart = 6;  // after "range" and its separator
+    const auto comma = text.find(',', kBoundsStart);
+    if (comma == std::string_view::npos) return low;  // "range 7": one item
+    const std::string high(text.substr(comma + 1));
+    EnumList bound(widen("range " + high + "," + high));
+    bound.first();
+    return bound.current().value;
+}
+
 }  // namespace
 
 ListLabels readListText(std::string_view text) {
@@ -37,7 +50,7 @@ ListLabels readListText(std::string_view text) {
         }
         if (list.isRange && !list.items.empty()) {
             list.low = list.items.front().value;
-            list.high = static_cast<std::int32_t>(std::int64_t{list.low} + walk.count() - 1);
+            list.high = rangeHigh(text, list.low);
         }
     } catch (const std::out_of_range&) {
         list.readable = false;  // "range" with no room for bounds
@@ -61,6 +74,8 @@ bool ListLabels::hasValue(std::int32_t value) const {
 
 std::optional<std::string> ListLabels::labelOf(std::int32_t value) const {
     if (!readable) return std::nullopt;
+    // A range's label is its value in decimal: no walk over up to 2^32 items.
+    if (isRange) return hasValue(value) ? std::optional(std::to_string(value)) : std::nullopt;
     EnumList walk(listText);
     if (!walk.findValue(value)) return std::nullopt;
     return narrow(walk.current().text);

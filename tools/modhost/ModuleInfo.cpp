@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "PluginText.h"
+
 ModuleInfo readModuleInfo(GetModulePropertiesFunction getModuleProperties) {
     ModuleDescription description{};
     ModuleInfo info;
@@ -13,11 +15,6 @@ ModuleInfo readModuleInfo(GetModulePropertiesFunction getModuleProperties) {
     info.moduleFlags = description.moduleFlags;
     info.interfaceVersion = description.interfaceVersion;
     return info;
-}
-
-std::optional<std::string> copyPluginText(const char* text) {
-    if (text == nullptr) return std::nullopt;
-    return std::string(text, strnlen(text, kMaxPluginText));
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

@@ -20,10 +20,5 @@ struct ModuleInfo {
 // Calls getModuleProperties(0) on a zeroed record and copies what it wrote.
 ModuleInfo readModuleInfo(GetModulePropertiesFunction getModuleProperties);
 
-// A text of the plug-in's, copied; none for a null pointer. Copies at most
-// kMaxPluginText bytes, so a text without its terminator cannot run away.
-std::optional<std::string> copyPluginText(const char* text);
-inline constexpr std::size_t kMaxPluginText = 4096;
-
 // The about text split at its line feeds (an empty text is one empty line).
 std::vector<std::string> splitLines(const std::string& text);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "HexText.h"
 #include "PinDescription.h"
 
 namespace {
@@ -26,12 +27,6 @@ constexpr std::array<CodeName<PinFlags>, 3> kFlagNames = {{
     {PinFlags::GuiSide, "GuiSide"},
     {PinFlags::AlsoDsp, "AlsoDsp"},
 }};
-
-std::string hexWord(std::uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", word);
-    return text;
-}
 
 }  // namespace
 
@@ -88,7 +83,7 @@ std::vector<std::string> flagNames(std::uint32_t flags) {
     }
     for (std::uint32_t bit = 1; flags != 0; bit <<= 1) {
         if ((flags & bit) != 0) {
-            names.push_back(hexWord(bit));
+            names.push_back(hexText(bit));
             flags &= ~bit;
         }
     }

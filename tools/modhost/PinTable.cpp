@@ -2,6 +2,7 @@
 
 #include "DspOpcode.h"
 #include "ModuleInfo.h"
+#include "PluginText.h"
 
 PinTable readPinTable(HostSession& session, DspInstanceRecord* dsp) {
     PinTable table;

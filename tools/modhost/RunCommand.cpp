@@ -9,6 +9,7 @@
 #include "BadInput.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "CrashTrail.h"
 #include "DspOpcode.h"
 #include "ModuleInfo.h"
 #include "PinTable.h"
@@ -19,17 +20,6 @@
 
 namespace {
 
-constexpr std::array<OptionSpec, 8> kOptions = {{
-    {"--set", true},
-    {"--expect", true},
-    {"--script", true},
-    {"--json", false},
-    {"--trace", false},
-    {"--notify-at-start", false},
-    {"--max-depth", true},
-    {"--echo-every-write", false},
-}};
-
 constexpr float kSampleRate = 44100.0f;
 constexpr std::int32_t kBlockSize = 1024;
 constexpr const char* kPromptHelp =
@@ -39,14 +29,88 @@ constexpr const char* kPromptHelp =
     "pins               list the pins and the values they take\n"
     "quit               end (so does end of input)\n";
 
-std::vector<RunStep> gatherSteps(const Arguments& arguments) {
+// What the command line of run asks for.
+struct RunOptions {
+    std::vector<std::string> sets;
+    std::vector<std::string> expectations;
+    std::vector<std::string> scripts;
+    bool asJson = false;
+    bool traced = false;
+    bool notifyAtStart = false;
+    bool echoEveryWrite = false;
+    int maxDepth = EchoRules{}.maxGeneration;
+};
+
+// The command line of run, its options bound to `options`.
+std::unique_ptr<CommandLine> runLine(RunOptions& options) {
+    auto line = std::make_unique<CommandLine>(
+        "run",
+        "usage: modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script "
+        "FILE]...\n"
+        "                  [--json] [--trace] [--notify-at-start] [--max-depth N]\n"
+        "                  [--echo-every-write] [--config FILE]\n",
+        "Runs the module as a host does and sets its pins step by step, printing every\n"
+        "pin's value after each step.\n"
+        "\n"
+        "At start modhost creates a DSP instance, reads its pin table (DSP opcode 6 for\n"
+        "pins 0, 1, ... until the module answers 0), sets the sample rate (44100) and the\n"
+        "block size (1024), opens it (DSP opcode 0), then creates one GUI instance. It\n"
+        "sends no pin-changed notice at start: the GUI pins hold their initial values (a\n"
+        "list pin 0 if an item has that value, else its first item's; every other pin\n"
+        "0) until a step changes them.\n"
+        "\n"
+        "The steps are --set, --expect and --script, in the order given. With no step\n"
+        "given, the steps come from standard input, or from a prompt when it is a\n"
+        "terminal.\n",
+        "exit codes: 0 done, 1 the module misbehaved or an expectation failed, 2 bad input\n");
+    CLI::App& app = line->options();
+    app.add_option("--set", options.sets,
+                   "set a pin and send its pin-changed notice: a pin by name or\n"
+                   "index; a list pin by label or number, a boolean as 0, 1,\n"
+                   "true or false")
+        ->type_name("PIN=VALUE")
+        ->allow_extra_args(false);
+    app.add_option("--expect", options.expectations,
+                   "end the run with exit code 1 unless the pin holds VALUE")
+        ->type_name("PIN=VALUE")
+        ->allow_extra_args(false);
+    app.add_option("--script", options.scripts,
+                   "steps one a line: PIN=VALUE or expect PIN=VALUE; a # at\n"
+                   "the start of a line or after white space begins a comment")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
+    app.add_flag("--json", options.asJson,
+                 "one JSON document: each step's pin values, the notices it\n"
+                 "sent, the module's writes and the faults it found");
+    app.add_flag("--trace", options.traced,
+                 "under each step, every notice, read and write it caused,\n"
+                 "in the order they happen");
+    app.add_flag("--notify-at-start", options.notifyAtStart,
+                 "after creating the GUI instance, send a pin-changed notice\n"
+                 "for every pin, in pin order, as a host that refreshes its\n"
+                 "GUI does");
+    app.add_option("--max-depth", options.maxDepth,
+                   "a write of the module that changes a pin is reported back\n"
+                   "with a notice; notices caused by a chain of more than N\n"
+                   "(32) writes are not sent, nor more than 256 in one step")
+        ->type_name("N")
+        ->check(wholeNumberFrom(1, 1000));
+    app.add_flag("--echo-every-write", options.echoEveryWrite,
+                 "report back also the writes that leave a value as it was");
+    return line;
+}
+
+// The steps of the command line and its scripts, in the order given.
+std::vector<RunStep> gatherSteps(const CommandLine& line) {
+    const CLI::App& app = line.options();
     std::vector<RunStep> steps;
-    for (const auto& [option, value] : arguments.options) {
+    for (const auto& [option, value] : line.inOrder(
+             {app.get_option("--set"), app.get_option("--expect"), app.get_option("--script")})) {
         if (option == "--set") {
             steps.push_back({StepAction::Set, value, option});
         } else if (option == "--expect") {
             steps.push_back({StepAction::Expect, value, option});
-        } else if (option == "--script") {
+        } else {
             std::ifstream script(value);
             if (!script) throw BadInput("cannot read the script " + value);
             readScript(script, value, steps);
@@ -105,12 +169,16 @@ public:
     GuiInstanceRecord* gui() { return gui_; }
     PinValues values() { return PinValues(session_, gui_); }
 
-    // With a trace, the session tells it what happens into the step's record.
+    // With a trace, the session tells it what happens into the step's record,
+    // and into the crash trail, which a crash of the plug-in prints.
     void traceInto(std::vector<std::string>* lines) {
         if (lines == nullptr) {
             session_.trace = nullptr;
         } else {
-            session_.trace = [lines](const std::string& line) { lines->push_back(line); };
+            session_.trace = [lines](const std::string& line) {
+                lines->push_back(line);
+                crashTrail::add(printable(line));
+            };
         }
     }
 
@@ -179,7 +247,10 @@ public:
     }
 
 private:
-    void watch(StepRecord& record) { run_.traceInto(traced_ ? &record.trace : nullptr); }
+    void watch(StepRecord& record) {
+        if (traced_) crashTrail::begin(printable(record.label));
+        run_.traceInto(traced_ ? &record.trace : nullptr);
+    }
 
     std::optional<std::string> unmetExpectation(const PinSetting& setting) {
         const PinInfo& pin = run_.pins().at(static_cast<std::size_t>(setting.pin));
@@ -190,6 +261,7 @@ private:
 
     bool finish(StepRecord& record) {
         run_.traceInto(nullptr);
+        crashTrail::clear();
         record.faults = run_.takeFaults();
         if (!record.outcome.settled) {
             std::cerr << "modhost: the module did not settle after " << printable(record.label)
@@ -245,6 +317,12 @@ bool runInteractive(RunSession& run, StepRunner& runner, RunReport& report) {
     }
 }
 
+std::vector<PinSetting> settingsOf(const std::vector<PlannedStep>& steps) {
+    std::vector<PinSetting> settings;
+    for (const PlannedStep& planned : steps) settings.push_back(planned.setting);
+    return settings;
+}
+
 std::size_t labelWidth(const std::vector<PlannedStep>& steps) {
     std::size_t width = 0;
     for (const PlannedStep& planned : steps) width = std::max(width, planned.label().size());
@@ -253,57 +331,23 @@ std::size_t labelWidth(const std::vector<PlannedStep>& steps) {
 
 }  // namespace
 
-const char* const kRunHelp =
-    "usage: modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script FILE]...\n"
-    "                  [--json] [--trace] [--notify-at-start] [--max-depth N]\n"
-    "                  [--echo-every-write]\n"
-    "\n"
-    "Runs the module as a host does and sets its pins step by step, printing every\n"
-    "pin's value after each step.\n"
-    "\n"
-    "At start modhost creates a DSP instance, reads its pin table (DSP opcode 6 for\n"
-    "pins 0, 1, ... until the module answers 0), sets the sample rate (44100) and the\n"
-    "block size (1024), opens it (DSP opcode 0), then creates one GUI instance. It\n"
-    "sends no pin-changed notice at start: the GUI pins hold their initial values (a\n"
-    "list pin 0 if an item has that value, else its first item's; every other pin\n"
-    "0) until a step changes them.\n"
-    "\n"
-    "steps, in the order given:\n"
-    "  --set PIN=VALUE     set a pin and send its pin-changed notice: a pin by name or\n"
-    "                      index; a list pin by label or number, a boolean as 0, 1,\n"
-    "                      true or false\n"
-    "  --expect PIN=VALUE  end the run with exit code 1 unless the pin holds VALUE\n"
-    "  --script FILE       steps one a line: PIN=VALUE or expect PIN=VALUE; a # at\n"
-    "                      the start of a line or after white space begins a comment\n"
-    "  with no step given, the steps come from standard input, or from a prompt\n"
-    "  when it is a terminal\n"
-    "\n"
-    "options:\n"
-    "  --json              one JSON document: each step's pin values, the notices it\n"
-    "                      sent, the module's writes and the faults it found\n"
-    "  --trace             under each step, every notice, read and write it caused\n"
-    "  --notify-at-start   after creating the GUI instance, send a pin-changed notice\n"
-    "                      for every pin, in pin order, as a host that refreshes its\n"
-    "                      GUI does\n"
-    "  --max-depth N       a write of the module that changes a pin is reported back\n"
-    "                      with a notice; notices caused by a chain of more than N\n"
-    "                      (32) writes are not sent, nor more than 256 in one step\n"
-    "  --echo-every-write  report back also the writes that leave a value as it was\n"
-    "\n"
-    "exit codes: 0 done, 1 the module misbehaved or an expectation failed, 2 bad input\n";
+std::string runHelp() {
+    RunOptions options;
+    return runLine(options)->help();
+}
 
 int runCommand(std::span<const std::string> words) {
-    const Arguments arguments = parseArguments("run", words, kOptions);
-    const std::string path = onePositional("run", arguments, "PLUGIN");
-    const bool asJson = arguments.has("--json");
+    RunOptions options;
+    const auto line = runLine(options);
+    line->parse(words);
+    const std::string path = line->onePositional("PLUGIN");
+    const bool asJson = options.asJson;
     EchoRules echo;
-    echo.everyWrite = arguments.has("--echo-every-write");
-    if (const auto depth = arguments.last("--max-depth")) {
-        echo.maxGeneration = boundedNumber("--max-depth", *depth, 1, 1000);
-    }
-    std::vector<RunStep> steps = gatherSteps(arguments);
+    echo.everyWrite = options.echoEveryWrite;
+    echo.maxGeneration = options.maxDepth;
+    std::vector<RunStep> steps = gatherSteps(*line);
     const bool fromOptions =
-        arguments.has("--set") || arguments.has("--expect") || arguments.has("--script");
+        !options.sets.empty() || !options.expectations.empty() || !options.scripts.empty();
     const bool interactive = !fromOptions && isatty(STDIN_FILENO) == 1;
     if (interactive && asJson) {
         throw BadInput("run --json needs its steps from options, a script or standard input");
@@ -318,11 +362,12 @@ int runCommand(std::span<const std::string> words) {
     const std::vector<PlannedStep> planned = planSteps(run.pins(), steps);
 
     const PinValues values = run.values();
-    const auto report = asJson ? makeJsonReport(std::cout, values, path)
-                               : makeTextReport(std::cout, values, labelWidth(planned));
-    StepRunner runner(run, *report, arguments.has("--trace"));
+    const auto report =
+        asJson ? makeJsonReport(std::cout, values, path)
+               : makeTextReport(std::cout, values, labelWidth(planned), settingsOf(planned));
+    StepRunner runner(run, *report, options.traced);
     report->begin(module.displayName.value_or("(no name)"));
-    bool healthy = runner.start(arguments.has("--notify-at-start"));
+    bool healthy = runner.start(options.notifyAtStart);
     if (interactive) {
         healthy = runInteractive(run, runner, *report) && healthy;
     } else {

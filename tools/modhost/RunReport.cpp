@@ -26,7 +26,8 @@ std::string noticeRemark(const std::vector<PinInfo>& pins, const StepOutcome& ou
 
 class TextReport : public RunReport {
 public:
-    TextReport(std::ostream& out, const PinValues& values, std::size_t labelWidth)
+    TextReport(std::ostream& out, const PinValues& values, std::size_t labelWidth,
+               const std::vector<PinSetting>& settings)
         : out_(out), values_(values), labelWidth_(std::max(labelWidth, kMinLabelWidth)) {
         for (const PinInfo& pin : values.pins()) {
             std::size_t width = std::max<std::size_t>(printable(pin.displayName()).size(), 1);
@@ -34,6 +35,13 @@ public:
                 width = std::max(width, printable(item.label).size());
             }
             widths_.push_back(width);
+        }
+        // The values the steps will set are known: their columns are wide enough from the start.
+        for (const PinSetting& setting : settings) {
+            const auto pin = static_cast<std::size_t>(setting.pin);
+            widths_.at(pin) =
+                std::max(widths_.at(pin),
+                         printable(formatPinValue(values.pins()[pin], setting.word)).size());
         }
     }
 
@@ -55,8 +63,10 @@ public:
         std::string line = pad(printable(record.label), labelWidth_);
         const auto& pins = values_.pins();
         for (std::size_t i = 0; i < pins.size(); ++i) {
-            line +=
-                "  " + pad(printable(formatPinValue(pins[i], values_.word(pins[i]))), widths_[i]);
+            const std::string value = printable(formatPinValue(pins[i], values_.word(pins[i])));
+            // A value the module wrote may be wider still: the column widens from this row on.
+            widths_[i] = std::max(widths_[i], value.size());
+            line += "  " + pad(value, widths_[i]);
         }
         const std::string remark = noticeRemark(pins, record.outcome);
         print(remark.empty() ? line : line + "    " + remark);
@@ -118,7 +128,6 @@ public:
         writeLines("trace", record.trace);
         writeLines("faults", record.faults);
         json_.endObject();
-        out_.flush();
     }
 
     void end(bool passed) override {
@@ -191,8 +200,9 @@ private:
 }  // namespace
 
 std::unique_ptr<RunReport> makeTextReport(std::ostream& out, const PinValues& values,
-                                          std::size_t labelWidth) {
-    return std::make_unique<TextReport>(out, values, labelWidth);
+                                          std::size_t labelWidth,
+                                          const std::vector<PinSetting>& settings) {
+    return std::make_unique<TextReport>(out, values, labelWidth, settings);
 }
 
 std::unique_ptr<RunReport> makeJsonReport(std::ostream& out, const PinValues& values,

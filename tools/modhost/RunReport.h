@@ -8,6 +8,7 @@
 
 #include "HostSession.h"
 #include "PinInfo.h"
+#include "PinValueText.h"
 
 // What one step of `modhost run` did, for its report.
 struct StepRecord {
@@ -32,8 +33,9 @@ private:
     GuiInstanceRecord* gui_;
 };
 
-// The report of a run, step by step, written as the steps happen so that a
-// crash leaves the steps before it visible.
+// The report of a run, step by step. The text is written as the steps happen,
+// so that a crash leaves the steps before it visible; JSON is one document,
+// printed at the end.
 class RunReport {
 public:
     virtual ~RunReport() = default;
@@ -43,9 +45,12 @@ public:
 };
 
 // A table: a header of pin names, then a row of values a step, the step's
-// notices beside it and its trace under it; an expectation is one line.
+// notices beside it and its trace under it; an expectation is one line. A
+// column is as wide as its pin's name, labels and the values `settings` give
+// it; a wider value the module writes widens it from that row on.
 std::unique_ptr<RunReport> makeTextReport(std::ostream& out, const PinValues& values,
-                                          std::size_t labelWidth);
+                                          std::size_t labelWidth,
+                                          const std::vector<PinSetting>& settings);
 
 // One JSON document: the plug-in, the module, the pins, and for each step
 // the pins' values, the notices and writes it caused, and its faults.

@@ -1,10 +1,11 @@
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "BadInput.h"
@@ -16,32 +17,19 @@
 #include "Plugin.h"
 #include "PluginPaths.h"
 #include "PrintableText.h"
+#include "ShellWord.h"
 #include "ValidationRun.h"
 
 namespace {
-
-constexpr std::array<OptionSpec, 11> kOptions = {{
-    {"--json", false},
-    {"--strict", false},
-    {"--list", false},
-    {"--include", true},
-    {"--exclude", true},
-    {"--timeout", true},
-    {"--seed", true},
-    {"--repeat", true},
-    {"--in-process", false},
-    {"--only-failed", false},
-    {"--junit", true},
-}};
 
 // Generous enough for a check under an emulator, short enough to find a hang.
 constexpr int kDefaultTimeoutSeconds = 5;
 constexpr int kMaxTimeoutSeconds = 600;
 constexpr int kMaxRepeat = 100000;
 
-std::vector<std::string> patterns(const Arguments& arguments, const char* option) {
+std::vector<std::string> patterns(const std::vector<std::string>& values) {
     std::vector<std::string> all;
-    for (const std::string& value : arguments.values(option)) {
+    for (const std::string& value : values) {
         for (std::string& pattern : splitCommas(value)) all.push_back(std::move(pattern));
     }
     return all;
@@ -131,44 +119,103 @@ struct ValidateOptions {
     bool asJson = false;
 };
 
-std::uint64_t seedFrom(const Arguments& arguments) {
-    if (const auto text = arguments.last("--seed")) {
-        std::uint64_t seed = 0;
-        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seed);
-        if (error != std::errc() || end != text->data() + text->size()) {
-            throw BadInput("--seed takes a whole number from 0 to 18446744073709551615, not '" +
-                           *text + "'");
-        }
-        return seed;
-    }
-    // No seed given: a fresh one each time, printed with every failure it finds.
+// The words of the command line, as given.
+struct ValidateWords {
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+    int timeoutSeconds = kDefaultTimeoutSeconds;
+    std::uint64_t givenSeed = 0;
+    int repeat = 1;
+    std::string junit;
+    bool list = false;
+    bool inProcess = false;
+    bool onlyFailed = false;
+    bool strict = false;
+    bool asJson = false;
+};
+
+// The command line of validate, its options bound to `words`.
+std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
+    auto line = std::make_unique<CommandLine>(
+        "validate",
+        "usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
+        "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
+        "                        [--timeout SECONDS] [--seed N] [--repeat N] [--in-process]\n"
+        "                        [--config FILE]\n"
+        "       modhost validate --list [--json]\n",
+        "Runs the checks every plug-in of this format must pass, each in a child process\n"
+        "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
+        "gives FAILED, and the run goes on. A check PASSED, FAILED, CRASHED, was\n"
+        "SKIPPED (it does not apply, or an export it needs is missing), or gave a\n"
+        "WARNING (legal, but it looks like a mistake).\n"
+        "\n"
+        "PLUGIN|FOLDER  plug-ins to validate; a folder stands for its .so and .dll files.\n"
+        "               With several, each gets its report, then a line each and the\n"
+        "               overall result\n",
+        "exit codes: 0 every check passed, warned or was skipped, 1 a check failed or\n"
+        "crashed (or warned, with --strict), 2 bad input (also a plug-in among several\n"
+        "that could not be loaded)\n");
+    CLI::App& app = line->options();
+    app.add_flag("--list", words.list, "the checks and what each one asks");
+    app.add_option("--include", words.include,
+                   "only these checks: names or wildcards, separated by commas")
+        ->type_name("CHECKS")
+        ->allow_extra_args(false);
+    app.add_option("--exclude", words.exclude, "not these checks")
+        ->type_name("CHECKS")
+        ->allow_extra_args(false);
+    app.add_option("--timeout", words.timeoutSeconds, "how long a check may take (5)")
+        ->type_name("SECONDS")
+        ->check(wholeNumberFrom(1, kMaxTimeoutSeconds));
+    app.add_flag("--strict", words.strict, "warnings fail the run");
+    app.add_flag("--only-failed", words.onlyFailed,
+                 "leave out the checks that passed or were skipped");
+    app.add_option("--seed", words.givenSeed,
+                   "the seed of the stress check: the same seed runs the same\n"
+                   "operations (default: a new seed each time; every failure\n"
+                   "prints its seed)")
+        ->type_name("N")
+        ->check(wholeNumberFrom(0, std::numeric_limits<std::uint64_t>::max()));
+    app.add_option("--repeat", words.repeat,
+                   "run the stress check N times, with the seed and the N - 1\n"
+                   "seeds after it")
+        ->type_name("N")
+        ->check(wholeNumberFrom(1, kMaxRepeat));
+    app.add_flag("--in-process", words.inProcess,
+                 "run the checks in modhost's own process, one after the\n"
+                 "other, for a debugger: no timeout, and a crash is modhost's");
+    app.add_flag("--json", words.asJson,
+                 "the report as one JSON document (with several plug-ins, an\n"
+                 "object with each plug-in's report under \"plugins\")");
+    app.add_option("--junit", words.junit, "also write a JUnit XML report, as CI systems read it")
+        ->type_name("FILE");
+    return line;
+}
+
+// No seed given: a fresh one each time, printed with every failure it finds.
+std::uint64_t freshSeed() {
     std::random_device device;
     return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-ValidateOptions optionsFrom(const Arguments& arguments) {
+ValidateOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
     ValidateOptions options;
-    options.checks =
-        selectChecks(patterns(arguments, "--include"), patterns(arguments, "--exclude"));
-    if (const auto timeout = arguments.last("--timeout")) {
-        options.timeout =
-            std::chrono::seconds(boundedNumber("--timeout", *timeout, 1, kMaxTimeoutSeconds));
-    }
-    options.seed = seedFrom(arguments);
-    if (const auto repeat = arguments.last("--repeat")) {
-        options.repeat = boundedNumber("--repeat", *repeat, 1, kMaxRepeat);
-    }
-    options.inProcess = arguments.has("--in-process");
-    options.onlyFailed = arguments.has("--only-failed");
-    options.strict = arguments.has("--strict");
-    options.asJson = arguments.has("--json");
+    options.checks = selectChecks(patterns(words.include), patterns(words.exclude));
+    options.timeout = std::chrono::seconds(words.timeoutSeconds);
+    options.seed = seedGiven ? words.givenSeed : freshSeed();
+    options.repeat = words.repeat;
+    options.inProcess = words.inProcess;
+    options.onlyFailed = words.onlyFailed;
+    options.strict = words.strict;
+    options.asJson = words.asJson;
     return options;
 }
 
 // The seed of a seeded check that did not pass, and how to run it again.
 std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed) {
-    return "seed " + std::to_string(seed) + ": modhost validate " + path + " --include " +
-           check.name + " --seed " + std::to_string(seed) + " replays it";
+    return "seed " + std::to_string(seed) + ": modhost validate " + shellWord(path) +
+           " --include " + shellWord(check.name) + " --seed " + std::to_string(seed) +
+           " replays it";
 }
 
 CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin, const ValidateOptions& options,
@@ -346,61 +393,31 @@ int exitCode(const std::vector<PluginRun>& runs, bool strict) {
 
 }  // namespace
 
-const char* const kValidateHelp =
-    "usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
-    "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
-    "                        [--timeout SECONDS] [--seed N] [--repeat N] [--in-process]\n"
-    "       modhost validate --list [--json]\n"
-    "\n"
-    "Runs the checks every plug-in of this format must pass, each in a child process\n"
-    "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
-    "gives FAILED, and the run goes on. A check PASSED, FAILED, CRASHED, was\n"
-    "SKIPPED (it does not apply, or an export it needs is missing), or gave a\n"
-    "WARNING (legal, but it looks like a mistake).\n"
-    "\n"
-    "PLUGIN|FOLDER  plug-ins to validate; a folder stands for its .so and .dll files.\n"
-    "               With several, each gets its report, then a line each and the\n"
-    "               overall result\n"
-    "\n"
-    "options:\n"
-    "  --list              the checks and what each one asks\n"
-    "  --include CHECKS    only these checks: names or wildcards, separated by commas\n"
-    "  --exclude CHECKS    not these checks\n"
-    "  --timeout SECONDS   how long a check may take (5)\n"
-    "  --strict            warnings fail the run\n"
-    "  --only-failed       leave out the checks that passed or were skipped\n"
-    "  --seed N            the seed of the stress check: the same seed runs the same\n"
-    "                      operations (default: a new seed each time; every failure\n"
-    "                      prints its seed)\n"
-    "  --repeat N          run the stress check N times, with the seed and the N - 1\n"
-    "                      seeds after it\n"
-    "  --in-process        run the checks in modhost's own process, one after the\n"
-    "                      other, for a debugger: no timeout, and a crash is modhost's\n"
-    "  --json              the report as one JSON document (with several plug-ins, an\n"
-    "                      object with each plug-in's report under \"plugins\")\n"
-    "  --junit FILE        also write a JUnit XML report, as CI systems read it\n"
-    "\n"
-    "exit codes: 0 every check passed, warned or was skipped, 1 a check failed or\n"
-    "crashed (or warned, with --strict), 2 bad input (also a plug-in among several\n"
-    "that could not be loaded)\n";
+std::string validateHelp() {
+    ValidateWords words;
+    return validateLine(words)->help();
+}
 
 int validateCommand(std::span<const std::string> words) {
-    const Arguments arguments = parseArguments("validate", words, kOptions);
-    if (arguments.has("--list")) {
-        if (!arguments.positionals.empty()) throw BadInput("validate --list takes no PLUGIN");
-        listChecks(arguments.has("--json"));
+    ValidateWords given;
+    const auto line = validateLine(given);
+    line->parse(words);
+    const std::vector<std::string>& positionals = line->positionals();
+    if (given.list) {
+        if (!positionals.empty()) throw BadInput("validate --list takes no PLUGIN");
+        listChecks(given.asJson);
         return 0;
     }
-    if (arguments.positionals.empty()) {
+    if (positionals.empty()) {
         throw BadInput("modhost validate needs a PLUGIN (modhost validate --help shows how)");
     }
-    const ValidateOptions options = optionsFrom(arguments);
-    const std::vector<std::string> paths = pluginPaths(arguments.positionals);
-    const bool several = paths.size() > 1 || isFolder(arguments.positionals.front());
+    const ValidateOptions options = optionsFrom(given, line->options().count("--seed") > 0);
+    const std::vector<std::string> paths = pluginPaths(positionals);
+    const bool several = paths.size() > 1 || isFolder(positionals.front());
     std::ofstream junit;
-    if (const auto file = arguments.last("--junit")) {
-        junit.open(*file);
-        if (!junit) throw BadInput("cannot write the JUnit report " + *file);
+    if (!given.junit.empty()) {
+        junit.open(given.junit);
+        if (!junit) throw BadInput("cannot write the JUnit report " + given.junit);
     }
 
     std::vector<PluginRun> runs;
@@ -415,7 +432,7 @@ int validateCommand(std::span<const std::string> words) {
     if (junit.is_open()) {
         writeJUnitReport(junit, runs, options.strict);
         junit.flush();
-        if (!junit) throw BadInput("cannot write the JUnit report " + *arguments.last("--junit"));
+        if (!junit) throw BadInput("cannot write the JUnit report " + given.junit);
     }
     return exitCode(runs, options.strict);
 }

@@ -15,6 +15,7 @@
 
 #include "BadInput.h"
 #include "Commands.h"
+#include "CrashTrail.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "       modhost validate PLUGIN|FOLDER... [options]\n"
     "       modhost validate --list [--json]\n"
     "       modhost COMMAND --help\n"
+    "each option also from a settings file: --config FILE (TOML or INI)\n"
     "\n"
     "PLUGIN    a shared object of this build; the 32-bit x86 build also runs Windows\n"
     "          DLLs (PE32, i386) through its own loader\n"
@@ -41,15 +43,15 @@ constexpr const char* kUsage =
 struct Command {
     const char* name;
     int (*run)(std::span<const std::string> words);
-    const char* const* help;
+    std::string (*help)();
     bool reportsCrashes;  // the plug-in runs in this process: a crash is reported here
 };
 
 // validate runs the plug-in in child processes of its own and reports their crashes.
 const std::array<Command, 3> kCommands = {{
-    {"describe", describeCommand, &kDescribeHelp, true},
-    {"run", runCommand, &kRunHelp, true},
-    {"validate", validateCommand, &kValidateHelp, false},
+    {"describe", describeCommand, describeHelp, true},
+    {"run", runCommand, runHelp, true},
+    {"validate", validateCommand, validateHelp, false},
 }};
 
 const Command& findCommand(const std::string& name) {
@@ -63,9 +65,11 @@ bool asksForHelp(const std::string& word) {
     return word == "--help" || word == "-h";
 }
 
-// A crash of the plug-in during describe or run: say so in one line rather
-// than dying silently. Only async-signal-safe calls here.
+// A crash of the plug-in during describe or run: the traced lines of the step
+// it interrupted, then one line saying so, rather than dying silently. Only async-signal-safe calls
+// here.
 void reportCrash(int number) {
+    crashTrail::writeOnCrash();
     constexpr char kMessage[] = "modhost: the plug-in crashed (";
     [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     const char* name = number == SIGSEGV  ? "SIGSEGV"
@@ -84,7 +88,7 @@ void reportCrashes() {
 int dispatch(const std::string& name, std::span<const std::string> words) {
     const Command& command = findCommand(name);
     if (std::any_of(words.begin(), words.end(), asksForHelp)) {
-        std::cout << *command.help;
+        std::cout << command.help();
         return 0;
     }
     if (command.reportsCrashes) reportCrashes();
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (words[0] == "help" && words.size() > 1) {
-            std::cout << *findCommand(words[1]).help;
+            std::cout << findCommand(words[1]).help();
             return 0;
         }
         if (asksForHelp(words[0]) || words[0] == "help") {

@@ -8,6 +8,7 @@
 #include "Findings.h"
 #include "ModuleInfo.h"
 #include "PaddedDescription.h"
+#include "PluginText.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ void expectText(Findings& findings, const char* field, const char* text, bool ma
     findings.expect(length < kMaxPluginText, std::string(field) + " is not terminated within " +
                                                  std::to_string(kMaxPluginText) + " bytes");
     findings.expect(mayBeEmpty || length > 0, std::string(field) + " is empty");
+}
+
+// A makeModule that answers null has no instance to ask the host anything for.
+void expectNoRequests(Findings& findings, const HostSession& session, const char* asked) {
+    const std::size_t requests = session.requests().size();
+    findings.expect(requests == 0, "makeModule sent " + std::to_string(requests) +
+                                       " host requests when asked for " + asked);
 }
 
 constexpr std::array<std::int32_t, 5> kUnknownIndexes = {1, 2, -1, INT_MIN, INT_MAX};
@@ -102,6 +110,7 @@ CheckResult checkUnknownIndex(const Plugin& plugin, const CheckSettings&) {
                             call("makeModule", index, code) + " answered a record, not null");
         }
     }
+    expectNoRequests(findings, session, "an unknown module");
     return findings.result();
 }
 
@@ -112,5 +121,6 @@ CheckResult checkUnknownCreationCode(const Plugin& plugin, const CheckSettings&)
         findings.expect(session.make(0, code) == nullptr,
                         call("makeModule", 0, code) + " answered a record, not null");
     }
+    expectNoRequests(findings, session, "an unknown creation code");
     return findings.result();
 }

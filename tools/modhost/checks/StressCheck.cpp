@@ -13,6 +13,7 @@
 #include "Checks.h"
 #include "DspOpcode.h"
 #include "GuiOpcode.h"
+#include "HexText.h"
 #include "PinDescription.h"
 #include "PinValueText.h"
 #include "SeededRandom.h"
@@ -39,12 +40,6 @@ struct Live {
 using LiveDsp = Live<DspInstanceRecord>;
 using LiveGui = Live<GuiInstanceRecord>;
 
-std::string hexWord(std::uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", word);
-    return text;
-}
-
 // The 4-byte words in which a record differs from its copy, as report lines.
 template <typename Record>
 std::vector<std::string> changedWords(const Record& now, const Record& before) {
@@ -55,8 +50,8 @@ std::vector<std::string> changedWords(const Record& now, const Record& before) {
         std::memcpy(&is, reinterpret_cast<const unsigned char*>(&now) + offset, 4);
         std::memcpy(&was, reinterpret_cast<const unsigned char*>(&before) + offset, 4);
         if (is != was) {
-            changes.push_back("word at offset " + std::to_string(offset) + " is " + hexWord(is) +
-                              ", was " + hexWord(was));
+            changes.push_back("word at offset " + std::to_string(offset) + " is " + hexText(is) +
+                              ", was " + hexText(was));
         }
     }
     return changes;

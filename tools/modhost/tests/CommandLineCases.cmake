@@ -384,6 +384,23 @@ modhost_cli_test(run.writes_boolean_two EXIT 1 ARGS run ${plugins}/writes_boolea
   STDOUT_MATCHES [[set Level=HIGH +HIGH +2]]
   STDERR_LINE [[^modhost: the module broke the interface: GUI host opcode 15 \(WriteValue\) for Lamp wrote 2, but a boolean holds 0 or 1
 $]])
+# A column is as wide as the widest value it shows; a crashed step's trace is not lost.
+modhost_cli_test(run.wide_values EXIT 0
+  ARGS run ${plugins}/wide_range.so --set Level=2147483647 --set Level=5
+  STDOUT_MATCHES [[
+                      Level       Lamp
+start                 0           0
+set Level=2147483647  2147483647  0       notices: Level
+set Level=5           5           0       notices: Level
+$]])
+modhost_cli_test(run.crash_keeps_trace EXIT 1 ARGS run ${plugins}/crash_on_notice.so --trace --set Level=HIGH
+  STDOUT_MATCHES [[
+start +LOW +0
+set Level=HIGH  \(the plug-in crashed during this step\)
+    notice Level
+$]]
+  STDERR_LINE [[^modhost: the plug-in crashed \(SIGSEGV\)
+$]])
 # RepeatLast on the last pin is what the flag is for: nothing to report, not even a warning.
 modhost_cli_test(validate.repeat_last_on_last EXIT 0
   ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})

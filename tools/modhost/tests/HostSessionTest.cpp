@@ -170,6 +170,8 @@ TEST(HostSessionTest, AWriteOutsideThePinsValuesIsAFaultUnlessTheHostGaveSuchAVa
 
 TEST(HostSessionTest, RequestsThatBreakTheInterfaceAreFaultsAndChangeNothing) {
     Fixture latch(kTestLatchPath);
+    std::vector<std::string> traced;
+    latch.session.trace = [&](const std::string& line) { traced.push_back(line); };
     void* gui = latch.gui;
     std::int32_t slot = 1234;
     int stray = 0;
@@ -189,9 +191,14 @@ TEST(HostSessionTest, RequestsThatBreakTheInterfaceAreFaultsAndChangeNothing) {
                   "which is not the record of any instance"},
          }) {
         latch.session.clearFaults();
+        traced.clear();
         EXPECT_EQ(
             HostSession::hostCallback(c.record, toWord(c.opcode), c.index, 5, c.pointer, 0.0f), 0);
         EXPECT_TRUE(anyFaultContains(latch.session, c.fault)) << c.fault;
+        // The trace shows the request where it happened, not only in the faults.
+        ASSERT_EQ(traced.size(), 1u) << c.fault;
+        EXPECT_NE(traced[0].find(std::string("fault: ")), std::string::npos) << traced[0];
+        EXPECT_NE(traced[0].find(c.fault), std::string::npos) << traced[0];
     }
     EXPECT_EQ(slot, 1234);
     EXPECT_EQ(latch.session.pinWord(latch.gui, kLevel), 0);

@@ -35,7 +35,12 @@ TEST(ListLabelsTest, RangeTextsGiveTheirBounds) {
     };
     for (const Case& c :
          {Case{"range 0,3", 0, 3, 4}, Case{"range -2,2", -2, 2, 5}, Case{"range 7", 7, 7, 1},
-          Case{"range 3,0", 0, 0, 0}, Case{"range 0,100000", 0, 100000, ListLabels::kMaxItems}}) {
+          Case{"range 3,0", 0, 0, 0}, Case{"range 0,100000", 0, 100000, ListLabels::kMaxItems},
+          // 2^31 and 2^32 values: more than the layer's count of a range can say
+          Case{"range 0,2147483647", 0, 2147483647, ListLabels::kMaxItems},
+          Case{"range -2147483648,-1", -2147483647 - 1, -1, ListLabels::kMaxItems},
+          Case{"range -2147483648,2147483647", -2147483647 - 1, 2147483647,
+               ListLabels::kMaxItems}}) {
         const ListLabels list = readListText(c.text);
         EXPECT_TRUE(list.isRange && list.readable) << c.text;
         EXPECT_EQ(list.low, c.low) << c.text;

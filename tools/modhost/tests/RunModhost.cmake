@@ -35,7 +35,15 @@ endif()
 if(DEFINED STDOUT_FILE)
   file(READ ${STDOUT_FILE} expected)
   if(NOT out STREQUAL expected)
-    string(APPEND problems "standard output differs from ${STDOUT_FILE}; expected:\n${expected}\n")
+    # A unified diff, expected against actual, shows the lines that differ.
+    string(MD5 case_key "${CASE}")
+    set(actual_file ${CMAKE_CURRENT_BINARY_DIR}/modhost-actual-${case_key}.txt)
+    file(WRITE ${actual_file} "${out}")
+    execute_process(COMMAND diff -u --label expected:${STDOUT_FILE} --label actual
+                            ${STDOUT_FILE} ${actual_file}
+                    OUTPUT_VARIABLE difference)
+    file(REMOVE ${actual_file})
+    string(APPEND problems "standard output differs from ${STDOUT_FILE}:\n${difference}")
   endif()
 endif()
 foreach(regex IN LISTS STDOUT_MATCHES)
@@ -73,6 +81,9 @@ endif()
 if(problems)
   list(JOIN COMMAND " " command_text)
   list(JOIN ARGS " " args_text)
-  message(FATAL_ERROR "${command_text} ${args_text}\n${problems}"
-                      "---- standard output:\n${out}---- standard error:\n${err}")
+  # message() without a mode prints the text as it is; FATAL_ERROR would
+  # re-wrap it, collapsing the columns of the output.
+  message("${command_text} ${args_text}\n${problems}"
+          "---- standard output:\n${out}---- standard error:\n${err}")
+  message(FATAL_ERROR "modhost did not do what the case expects (above)")
 endif()

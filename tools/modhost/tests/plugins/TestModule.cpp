@@ -34,6 +34,8 @@ const char* levelListText(TestFault fault) {
             return "Range 0,10";
         case TestFault::NumberLabels:
             return "0,10";
+        case TestFault::WideRange:
+            return "range 0,2147483647";
         default:
             return "LOW,HIGH";
     }

@@ -36,6 +36,7 @@ enum class TestFault {
     RangeDigitAfterKeyword,  // Level's list text is "range5,10", which reads as 0 to 10
     CapitalRange,            // Level's list text is "Range 0,10": two labels
     NumberLabels,            // Level's list text is "0,10": the labels are not the values
+    WideRange,               // Level's list text is "range 0,2147483647": values ten digits wide
     WritesBooleanTwo,        // HIGH makes the module write 2 into Lamp
     WritesUnknownListValue,  // a change of Lamp writes 5 into Level, which names no item
     // A change of Lamp copies it into Level as pinAt(Level).writeInt(pinAt(Lamp).readInt()):
