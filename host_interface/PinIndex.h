@@ -1,3 +1,15 @@
+/// \file
+/// Pin index constants that the build checks against the pin table. Module
+/// code names pins by index (`accessPin(kOut)`); each constant carries the name
+/// of the row it stands for, and the plug-in's definition checks them all:
+///
+///     inline constexpr PinIndex<"Out"> kOut{2};
+///     static_assert(pinIndicesMatch<kPins, kMode, kInvert, kOut>());
+///
+/// A constant whose row has another name (or that is past the table), and a
+/// row that no constant names, stop the build; the compiler's message names
+/// the pin, in the template argument of pinConstantNamesAnotherRow or
+/// pinRowHasNoConstant. Compile time only: nothing here reaches the binary.
 #pragma once
 
 #include <array>
@@ -5,35 +17,24 @@
 #include <cstdint>
 #include <utility>
 
-// Pin index constants that the build checks against the pin table. Module
-// code names pins by index (`accessPin(kOut)`); each constant carries the name
-// of the row it stands for, and the plug-in's definition checks them all:
-//
-//     inline constexpr PinIndex<"Out"> kOut{2};
-//     static_assert(pinIndicesMatch<kPins, kMode, kInvert, kOut>());
-//
-// A constant whose row has another name (or that is past the table), and a
-// row that no constant names, stop the build; the compiler's message names
-// the pin, in the template argument of pinConstantNamesAnotherRow or
-// pinRowHasNoConstant. Compile time only: nothing here reaches the binary.
-
-// A pin's name as a template argument: the text with its terminator.
+/// A pin's name as a template argument: the text with its terminator.
 template <std::size_t Size>
 struct PinName {
-    char text[Size]{};  // the name, zero-terminated
+    char text[Size]{};  ///< the name, zero-terminated
 
-    // From the literal that names the pin.
+    /// From the literal that names the pin.
     consteval PinName(const char (&name)[Size]) {
         for (std::size_t i = 0; i < Size; ++i) text[i] = name[i];
     }
 };
 
-// A pin's index, typed with the name of its row: converts to the index
-// wherever one is taken (accessPin, case labels, comparisons).
+/// A pin's index, typed with the name of its row: converts to the index
+/// wherever one is taken (accessPin, case labels, comparisons).
 template <PinName Name>
 struct PinIndex {
-    std::int32_t index;  // the row of the pin table that names the pin Name
+    std::int32_t index;  ///< the row of the pin table that names the pin Name
 
+    /// The index, wherever one is taken.
     constexpr operator std::int32_t() const { return index; }
 };
 
@@ -66,12 +67,14 @@ constexpr bool sameText(const char* left, const char* right) {
 
 }  // namespace pin_index_detail
 
-// Not constant expressions: reaching one in the check stops the build, and
-// the compiler names it with its template argument, the pin's name.
+/// Not constant expressions: reaching one in the check stops the build, and
+/// the compiler names it with its template argument, the pin's name.
+///@{
 template <PinName Name>
 void pinConstantNamesAnotherRow() {}
 template <pin_index_detail::RowName Name>
 void pinRowHasNoConstant() {}
+///@}
 
 namespace pin_index_detail {
 
@@ -93,9 +96,9 @@ constexpr void checkRowIsNamed() {
 
 }  // namespace pin_index_detail
 
-// True when every constant names the row at its index and every row of the
-// table has a constant; otherwise not a constant expression (see above).
-// Table: a constexpr std::array of PinRow (or of any row with a `name`).
+/// True when every constant names the row at its index and every row of the
+/// table has a constant; otherwise not a constant expression (see above).
+/// Table: a constexpr std::array of PinRow (or of any row with a `name`).
 template <const auto& Table, auto... Constants>
 consteval bool pinIndicesMatch() {
     (pin_index_detail::checkConstant<Table>(Constants), ...);

@@ -107,7 +107,7 @@ cat <<EOF
 Created ${folder}/ and registered it in plugins.cmake. Next (${name} alone, and modhost):
   cmake --preset native && cmake --build --preset native --target ${name} modhost
   build/native/bin/modhost validate build/native/plugins/${name}.so
-  ctest --preset native -R '${name}$'
+  ctest --preset native --no-tests=error -R '${name}$'
 Its DLL, the file to give the host, after building it (--preset win32
 --target ${name}) and modhost (--preset linux-i386 --target modhost) the same way:
   qemu-i386 build/linux-i386/bin/modhost validate build/win32/plugins/${name}.dll
