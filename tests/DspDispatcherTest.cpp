@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DspProbeModule.h"
+#include "InstanceDispatcherTest.h"
 #include "SEModule_base.h"
 
 namespace {
@@ -137,28 +138,30 @@ TEST(DspDispatcher, RoutineInfoIsOneRecordDescribingTheInstanceAskedLast) {
     EXPECT_TRUE(log.empty()) << "no virtual operation";
 }
 
-TEST(DspDispatcher, CloseCallsOnCloseOnceThenDeletesAndAnswersOne) {
-    RecordingHost host;
-    host.setPinCount(2);
-    std::vector<std::string> log;
-    auto* probe = new ProbeModule(log, host);
-    probe->table = {{static_cast<std::int32_t>(PinDatatype::Int32)}};
-    sendOpcode(*probe, 0);
-    log.clear();
-    EXPECT_EQ(sendOpcode(*probe, 1), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"close", "destroyed"}));
-}
+// The DSP side of the rules both dispatchers keep (InstanceDispatcherTest.h).
+struct DspSide {
+    using Instance = SEModule_base;
 
-TEST(DspDispatcher, DefaultsDoNothingAndAnswerZero) {
-    RecordingHost host;
-    host.setPinCount(3);
-    SEModule_base plain(RecordingHost::callback(), host.hostValue());
-    int pointee = 0;
-    for (std::int32_t opcode : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
-        EXPECT_EQ(plain.dispatch(opcode, 1, 1, &pointee, 1.0f), 0) << opcode;
+    // Opened with one pin described while the host counts two.
+    static ProbeModule* openProbe(std::vector<std::string>& log, RecordingHost& host) {
+        host.setPinCount(2);
+        auto* probe = new ProbeModule(log, host);
+        probe->table = {{static_cast<std::int32_t>(PinDatatype::Int32)}};
+        sendOpcode(*probe, 0);
+        return probe;
     }
-    EXPECT_EQ(plain.boundPinCount, 0) << "the base describes no pin";
-    EXPECT_EQ(host.opcodes(), (std::vector<std::int32_t>{14})) << "only open asks the host";
-}
+    static ResultWord send(SEModule_base& module, std::int32_t opcode) {
+        return sendOpcode(module, opcode);
+    }
+    // Not 1 (close) nor 13, which answers the routine record.
+    static constexpr std::int32_t kDefaultOpcodes[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    static void prepareHost(RecordingHost& host) { host.setPinCount(3); }
+    static void expectDefaultsLeftAlone(const SEModule_base& plain, const RecordingHost& host) {
+        EXPECT_EQ(plain.boundPinCount, 0) << "the base describes no pin";
+        EXPECT_EQ(host.opcodes(), (std::vector<std::int32_t>{14})) << "only open asks the host";
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Dsp, InstanceDispatcher, ::testing::Types<DspSide>);
 
 }  // namespace

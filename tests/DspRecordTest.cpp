@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DspProbeModule.h"
+#include "InstanceRecordTest.h"
 #include "MemberRoutine.h"
 #include "RecordBytes.h"
 #include "RecordingHost.h"
@@ -110,21 +111,8 @@ TEST(DspRecord, ExactBytesOnThe32BitBuild) {
 }
 #endif
 
-TEST(DspRecord, CallHostPassesTheRecordAndAnswersTheHostsResult) {
-    RecordingHost host;
-    SEModule_base module(RecordingHost::callback(), host.hostValue());
-    host.answer = [](const HostCall&) { return std::optional<ResultWord>(-7); };
-    int pointee = 0;
-    EXPECT_EQ(module.callHost(42, -3, 9, &pointee, 2.5f), -7);
-    ASSERT_EQ(host.calls().size(), 1u);
-    const HostCall& call = host.calls()[0];
-    EXPECT_EQ(call.record, &module.record);
-    EXPECT_EQ(call.opcode, 42);
-    EXPECT_EQ(call.index, -3);
-    EXPECT_EQ(call.value, 9);
-    EXPECT_EQ(call.pointer, &pointee);
-    EXPECT_EQ(call.floatBits, 0x40200000u);
-}
+// callHost's rules, kept alike by both sides (InstanceRecordTest.h).
+INSTANTIATE_TYPED_TEST_SUITE_P(Dsp, InstanceRecord, ::testing::Types<SEModule_base>);
 
 TEST(DspRecord, QueryHostOp3AndSendEvent) {
     RecordingHost host;
@@ -158,7 +146,7 @@ TEST(DspRecord, WithoutCallbackEveryRequestAnswersZero) {
     std::vector<std::string> log;
     ProbeModule module(log);
     module.table = {{static_cast<std::int32_t>(PinDatatype::Int32)}};
-    EXPECT_EQ(module.callHost(14, 0, 0, nullptr, 0.0f), 0);
+    // callHost itself answers 0 without callback in InstanceRecordTest.h.
     EXPECT_EQ(module.queryHostOp3(), 0);
     EXPECT_EQ(module.sendEvent(1, 2, 3, 4, 5), 0);
     EXPECT_EQ(module.scheduleRoutine(1, memberRoutine<&ProbeModule::tick>()), 0);

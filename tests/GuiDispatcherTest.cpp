@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "InstanceDispatcherTest.h"
 #include "SEGUI_base.h"
 
 namespace {
@@ -116,20 +117,26 @@ TEST(GuiDispatcher, Opcode10AnswersTheModulesBoolean) {
     EXPECT_EQ(plain.dispatch(10, 0, 0, nullptr, 0.0f), 0) << "the default answers false";
 }
 
-TEST(GuiDispatcher, CloseCallsOnCloseOnceThenDeletesAndAnswersOne) {
-    std::vector<std::string> log;
-    auto* probe = new ProbeGui(log);
-    GuiInstanceRecord* record = &probe->record;
-    EXPECT_EQ(record->dispatcherEntry(record, 1, 0, 0, nullptr, 0.0f), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"close", "destroyed"}));
-}
+// The GUI side of the rules both dispatchers keep (InstanceDispatcherTest.h).
+struct GuiSide {
+    using Instance = SEGUI_base;
 
-TEST(GuiDispatcher, DefaultsDoNothingAndAnswerZero) {
-    SEGUI_base plain(nullptr, 0);
-    int pointee = 0;
-    for (std::int32_t opcode : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
-        EXPECT_EQ(plain.dispatch(opcode, 1, 1, &pointee, 1.0f), 0) << opcode;
+    // A GUI instance needs no opening: it is ready once built.
+    static ProbeGui* openProbe(std::vector<std::string>& log, RecordingHost&) {
+        return new ProbeGui(log);
     }
-}
+    static ResultWord send(SEGUI_base& gui, std::int32_t opcode) {
+        GuiInstanceRecord* record = &gui.record;
+        return record->dispatcherEntry(record, opcode, 0, 0, nullptr, 0.0f);
+    }
+    // Not 1 (close).
+    static constexpr std::int32_t kDefaultOpcodes[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    static void prepareHost(RecordingHost&) {}
+    static void expectDefaultsLeftAlone(const SEGUI_base&, const RecordingHost& host) {
+        EXPECT_TRUE(host.calls().empty()) << "the base asks the host nothing";
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Gui, InstanceDispatcher, ::testing::Types<GuiSide>);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "InstanceRecordTest.h"
 #include "RecordBytes.h"
 #include "RecordingHost.h"
 #include "SEGUI_base.h"
@@ -76,24 +77,8 @@ TEST(GuiRecord, ObjectWordLeadsBackToTheInstanceThroughTheEntry) {
     EXPECT_EQ(record->dispatcherEntry(record, 10, 0, 0, nullptr, 0.0f), 1);
 }
 
-TEST(GuiRecord, CallHostPassesTheRecordNeverTheObjectAndWithoutCallbackSendsNothing) {
-    RecordingHost host;
-    SEGUI_base gui(RecordingHost::callback(), host.hostValue());
-    host.answer = [](const HostCall&) { return std::optional<ResultWord>(-7); };
-    int pointee = 0;
-    EXPECT_EQ(gui.callHost(42, -3, 9, &pointee, 2.5f), -7);
-    ASSERT_EQ(host.calls().size(), 1u);
-    const HostCall& call = host.calls()[0];
-    EXPECT_EQ(call.record, &gui.record);
-    EXPECT_EQ(call.opcode, 42);
-    EXPECT_EQ(call.index, -3);
-    EXPECT_EQ(call.value, 9);
-    EXPECT_EQ(call.pointer, &pointee);
-    EXPECT_EQ(call.floatBits, 0x40200000u);
-
-    SEGUI_base silent(nullptr, host.hostValue());
-    EXPECT_EQ(silent.callHost(14, 0, 0, nullptr, 0.0f), 0);
-}
+// callHost's rules, kept alike by both sides (InstanceRecordTest.h).
+INSTANTIATE_TYPED_TEST_SUITE_P(Gui, InstanceRecord, ::testing::Types<SEGUI_base>);
 
 TEST(GuiRecord, FurtherHostRequests) {
     RecordingHost host;
