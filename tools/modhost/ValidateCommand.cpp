@@ -3,12 +3,12 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 
 #include "BadInput.h"
+#include "CheckTally.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "IsolatedCheck.h"
@@ -18,6 +18,7 @@
 #include "PluginPaths.h"
 #include "PrintableText.h"
 #include "ShellWord.h"
+#include "ValidationJsonReport.h"
 #include "ValidationRun.h"
 
 namespace {
@@ -57,54 +58,6 @@ void listChecks(bool asJson) {
     }
     json.endArray();
     json.finish();
-}
-
-// How many checks ended with each status, and what that makes of the run.
-class Tally {
-public:
-    explicit Tally(bool strict) : strict_(strict) {
-        for (const CheckStatus status : kCheckStatuses) counts_[status] = 0;
-    }
-    void add(CheckStatus status) { ++counts_[status]; }
-    int count(CheckStatus status) const { return counts_.at(status); }
-
-    // FAILED when a check failed or crashed, or warned under --strict;
-    // WARNING when one warned; else PASSED. Only FAILED fails the run.
-    CheckStatus overall() const {
-        if (count(CheckStatus::Failed) > 0 || count(CheckStatus::Crashed) > 0) {
-            return CheckStatus::Failed;
-        }
-        if (count(CheckStatus::Warning) > 0) {
-            return strict_ ? CheckStatus::Failed : CheckStatus::Warning;
-        }
-        return CheckStatus::Passed;
-    }
-    bool strict() const { return strict_; }
-
-private:
-    bool strict_;
-    std::map<CheckStatus, int> counts_;
-};
-
-// The word a count of checks with this status goes by: "3 passed", "1 warned".
-const char* countName(CheckStatus status) {
-    switch (status) {
-        case CheckStatus::Passed:
-            return "passed";
-        case CheckStatus::Warning:
-            return "warned";
-        case CheckStatus::Failed:
-            return "failed";
-        case CheckStatus::Crashed:
-            return "crashed";
-        case CheckStatus::Skipped:
-            break;
-    }
-    return "skipped";
-}
-
-bool isNotable(CheckStatus status) {
-    return status != CheckStatus::Passed && status != CheckStatus::Skipped;
 }
 
 // How a validation goes, from the command line.
@@ -249,13 +202,7 @@ void printTextResult(const CheckRun& run) {
     }
 }
 
-Tally tallyOf(const PluginRun& run, bool strict) {
-    Tally tally(strict);
-    for (const CheckRun& check : run.checks) tally.add(check.result.status);
-    return tally;
-}
-
-void printTextSummary(const Tally& tally) {
+void printTextSummary(const CheckTally& tally) {
     std::cout << "result: " << statusName(tally.overall()) << " (";
     const char* separator = "";
     for (const CheckStatus status : kCheckStatuses) {
@@ -281,7 +228,7 @@ PluginRun validatePlugin(const Plugin& plugin, const ValidateOptions& options) {
             }
         }
     }
-    if (!options.asJson) printTextSummary(tallyOf(run, options.strict));
+    if (!options.asJson) printTextSummary(CheckTally(run, options.strict));
     return run;
 }
 
@@ -304,80 +251,12 @@ PluginRun loadAndValidate(const std::string& path, const ValidateOptions& option
     return validatePlugin(*plugin, options);
 }
 
-void writeJsonPlugin(JsonWriter& json, const PluginRun& run, const ValidateOptions& options) {
-    const Tally tally = tallyOf(run, options.strict);
-    json.beginObject();
-    json.stringMember("plugin", run.path);
-    if (run.loadError) {
-        json.stringMember("result", "ERROR");
-        json.stringMember("error", *run.loadError);
-        json.endObject();
-        return;
-    }
-    json.stringMember("result", statusName(tally.overall()));
-    json.key("strict");
-    json.boolean(tally.strict());
-    for (const CheckStatus status : kCheckStatuses) {
-        json.numberMember(countName(status), tally.count(status));
-    }
-    json.key("checks");
-    json.beginArray();
-    for (const CheckRun& check : run.checks) {
-        if (options.onlyFailed && !isNotable(check.result.status)) continue;
-        json.beginObject();
-        json.stringMember("name", check.name());
-        json.stringMember("description", check.check->description);
-        json.stringMember("status", statusName(check.result.status));
-        json.key("details");
-        json.beginArray();
-        for (const std::string& detail : check.result.details) json.string(detail);
-        json.endArray();
-        json.numberMember("milliseconds", check.elapsed.count());
-        json.endObject();
-    }
-    json.endArray();
-    // As text: JSON readers may hold numbers as doubles, which lose a 64-bit seed's digits.
-    json.stringMember("seed", std::to_string(options.seed));
-    json.endObject();
-}
-
-// What several plug-ins gave together: the worst of them.
-const char* overallResult(const std::vector<PluginRun>& runs, bool strict) {
-    bool failed = false;
-    bool warned = false;
-    for (const PluginRun& run : runs) {
-        if (run.loadError) return "ERROR";
-        const CheckStatus overall = tallyOf(run, strict).overall();
-        failed = failed || overall == CheckStatus::Failed;
-        warned = warned || overall == CheckStatus::Warning;
-    }
-    return failed ? "FAILED" : warned ? "WARNING" : "PASSED";
-}
-
-void printJsonReport(const std::vector<PluginRun>& runs, const ValidateOptions& options,
-                     bool several) {
-    JsonWriter json(std::cout);
-    if (!several) {
-        writeJsonPlugin(json, runs.front(), options);
-        json.finish();
-        return;
-    }
-    json.beginObject();
-    json.stringMember("result", overallResult(runs, options.strict));
-    json.key("plugins");
-    json.beginArray();
-    for (const PluginRun& run : runs) writeJsonPlugin(json, run, options);
-    json.endArray();
-    json.endObject();
-    json.finish();
-}
-
 // After several plug-ins: a line for each and the overall result.
 void printPluginSummary(const std::vector<PluginRun>& runs, bool strict) {
     std::cout << "\nplug-ins:\n";
     for (const PluginRun& run : runs) {
         const std::string status =
-            run.loadError ? "ERROR" : statusName(tallyOf(run, strict).overall());
+            run.loadError ? "ERROR" : statusName(CheckTally(run, strict).overall());
         // A load error names the file itself.
         std::cout << status << std::string(9 - status.size(), ' ')
                   << printable(run.loadError ? *run.loadError : run.path) << '\n';
@@ -425,7 +304,8 @@ int validateCommand(std::span<const std::string> words) {
         runs.push_back(loadAndValidate(path, options, !several));
     }
     if (options.asJson) {
-        printJsonReport(runs, options, several);
+        writeValidationJsonReport(std::cout, runs,
+                                  {options.strict, options.onlyFailed, several, options.seed});
     } else if (several) {
         printPluginSummary(runs, options.strict);
     }
