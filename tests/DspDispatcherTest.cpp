@@ -138,6 +138,8 @@ TEST(DspDispatcher, RoutineInfoIsOneRecordDescribingTheInstanceAskedLast) {
     EXPECT_TRUE(log.empty()) << "no virtual operation";
 }
 
+}  // namespace
+
 // The DSP side of the rules both dispatchers keep (InstanceDispatcherTest.h).
 struct DspSide {
     using Instance = SEModule_base;
@@ -162,6 +164,4 @@ struct DspSide {
     }
 };
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Dsp, InstanceDispatcher, ::testing::Types<DspSide>);
-
-}  // namespace
+INSTANTIATE_TYPED_TEST_SUITE_P(DspDispatcher, InstanceDispatcher, ::testing::Types<DspSide>);

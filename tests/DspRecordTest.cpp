@@ -112,7 +112,7 @@ TEST(DspRecord, ExactBytesOnThe32BitBuild) {
 #endif
 
 // callHost's rules, kept alike by both sides (InstanceRecordTest.h).
-INSTANTIATE_TYPED_TEST_SUITE_P(Dsp, InstanceRecord, ::testing::Types<SEModule_base>);
+INSTANTIATE_TYPED_TEST_SUITE_P(DspRecord, InstanceRecord, ::testing::Types<SEModule_base>);
 
 TEST(DspRecord, QueryHostOp3AndSendEvent) {
     RecordingHost host;

@@ -117,6 +117,8 @@ TEST(GuiDispatcher, Opcode10AnswersTheModulesBoolean) {
     EXPECT_EQ(plain.dispatch(10, 0, 0, nullptr, 0.0f), 0) << "the default answers false";
 }
 
+}  // namespace
+
 // The GUI side of the rules both dispatchers keep (InstanceDispatcherTest.h).
 struct GuiSide {
     using Instance = SEGUI_base;
@@ -137,6 +139,4 @@ struct GuiSide {
     }
 };
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Gui, InstanceDispatcher, ::testing::Types<GuiSide>);
-
-}  // namespace
+INSTANTIATE_TYPED_TEST_SUITE_P(GuiDispatcher, InstanceDispatcher, ::testing::Types<GuiSide>);

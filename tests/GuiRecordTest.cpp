@@ -78,7 +78,7 @@ TEST(GuiRecord, ObjectWordLeadsBackToTheInstanceThroughTheEntry) {
 }
 
 // callHost's rules, kept alike by both sides (InstanceRecordTest.h).
-INSTANTIATE_TYPED_TEST_SUITE_P(Gui, InstanceRecord, ::testing::Types<SEGUI_base>);
+INSTANTIATE_TYPED_TEST_SUITE_P(GuiRecord, InstanceRecord, ::testing::Types<SEGUI_base>);
 
 TEST(GuiRecord, FurtherHostRequests) {
     RecordingHost host;

@@ -10,6 +10,8 @@
 //   kDefaultOpcodes     the opcodes the base class answers 0 to;
 //   prepareHost(host)   what the host answers before a plain instance is driven;
 //   expectDefaultsLeftAlone(plain, host)  what the base class did after those opcodes.
+// The instantiation's prefix is the side's own suite name (DspDispatcher,
+// GuiDispatcher), so that a filter on it selects these cases too.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,6 +4,8 @@
 // run for each side: a side's record test instantiates the suite with its
 // base class (SEModule_base, SEGUI_base), which is built from a callback and
 // a hostValue word, has a `record`, and sends requests with callHost.
+// The instantiation's prefix is the side's own suite name (DspRecord,
+// GuiRecord), so that a filter on it selects these cases too.
 #include <gtest/gtest.h>
 
 #include <optional>
