@@ -100,7 +100,6 @@ hostEntryRealigned(void* record, std::int32_t opcode, std::int32_t index, std::i
 }
 
 constexpr std::uint8_t kPattern = 0xA5;
-constexpr std::uint32_t kPatternWord = 0xA5A5A5A5;
 
 class PluginTest : public ::testing::TestWithParam<PluginFile> {
 protected:
