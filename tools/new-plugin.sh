@@ -31,10 +31,12 @@ that the installed kit's qk-new-plugin makes (tools/template/).
 
 --runtime no-exceptions (the default): the DLL carries no C++ exception
   runtime (qk_add_plugin's RUNTIME NO_EXCEPTIONS): smaller, and nothing kept
-  across reloads; the layer's throwing parts (the list utility, the text
-  reads) end the process on failure.
---runtime full: the whole runtime (RUNTIME FULL), for code that uses those
-  parts and catches what they raise.
+  across reloads. Lists and texts are read with the forms that answer
+  failures without exceptions (ListWalk.h, readWideText(std::nothrow));
+  a failure of the throwing forms (EnumList, the other text reads) ends
+  the process.
+--runtime full: the whole runtime (RUNTIME FULL), for code that uses the
+  throwing forms and catches what they raise.
 
 NAME: a letter, then letters and digits, single underscores between them;
 at most 40 characters; no plug-in, folder or build target of that name (in
