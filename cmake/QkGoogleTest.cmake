@@ -10,3 +10,18 @@ else()
   find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
+
+# The headers every test unit starts with, GoogleTest's above all, compiled
+# once a build into a precompiled header that every test program reuses
+# (qk_add_test): parsing them again in every unit took a good part of the
+# tests' compile time.
+add_library(qk_test_headers OBJECT ${CMAKE_CURRENT_LIST_DIR}/QkTestHeaders.cpp)
+target_link_libraries(qk_test_headers PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(qk_test_headers PRIVATE
+  <gmock/gmock.h> <gtest/gtest.h> <algorithm> <array> <cstdint> <cstring> <filesystem>
+  <functional> <memory> <optional> <string> <string_view> <vector>)
+qk_set_warnings(qk_test_headers)
+# Compiled as the test programs are, position-independent for an executable
+# (-fPIE, not a library's -fPIC): a header made otherwise is refused.
+set_target_properties(qk_test_headers PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+target_compile_options(qk_test_headers PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})

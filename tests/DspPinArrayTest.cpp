@@ -71,8 +71,6 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
 
 namespace {
 
-constexpr auto kInt = static_cast<std::int32_t>(PinDatatype::Int32);
-
 class DspPinArrayTest : public ::testing::Test {
 protected:
     DspPinArrayTest() { probe->table = {{kInt}, {kInt}, {kInt}}; }

@@ -19,7 +19,6 @@ constexpr auto kEnum16 = static_cast<std::int32_t>(PinDatatype::Enum16);
 constexpr auto kBool8 = static_cast<std::int32_t>(PinDatatype::Bool8);
 constexpr auto kHostWord = static_cast<std::int32_t>(PinDatatype::HostWord32);
 constexpr auto kFloat = static_cast<std::int32_t>(PinDatatype::Float32);
-constexpr auto kInt = static_cast<std::int32_t>(PinDatatype::Int32);
 constexpr PinFlags kGui = PinFlags::GuiSide;
 constexpr PinFlags kRepeat = PinFlags::RepeatLast;
 

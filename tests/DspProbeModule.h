@@ -11,6 +11,9 @@
 #include "RecordingHost.h"
 #include "SEModule_base.h"
 
+// The datatype word of an Int32 pin, the probes' most usual row.
+inline constexpr auto kInt = static_cast<std::int32_t>(PinDatatype::Int32);
+
 // One row of a probe's pin table.
 struct ProbePinRow {
     std::int32_t datatype;

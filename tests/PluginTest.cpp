@@ -67,7 +67,11 @@ struct PluginFile : ExpectedPlugin {
 
     std::string path() const {
         if (format == PluginFormat::SharedObject) return pluginPath(file);
-        return std::string(kWindowsPluginDir) + "/" + file + ".dll";
+        // Appended piece by piece: gcc 12 warns falsely of a chain of + on a
+        // string here (-Warray-bounds in its inlined copy).
+        std::string dll = kWindowsPluginDir;
+        dll.append("/").append(file).append(".dll");
+        return dll;
     }
     std::string testName() const {
         return std::string(file) + (format == PluginFormat::SharedObject ? "_so" : "_dll");

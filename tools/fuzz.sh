@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset (clang; everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the plug-ins included), then runs every
-# libFuzzer target from its checked-in seed corpus. The test suite runs
-# sanitized in the native-asan and native-tsan presets (tools/test.sh).
+# Builds the fuzzers with the fuzz preset (clang; the native-asan build, where
+# everything, the plug-ins included, is under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and its target fuzzers alone), then runs every
+# libFuzzer target from its checked-in seed corpus. The same build runs the
+# test suite under the sanitizers (tools/test.sh).
 #
 #   bash tools/fuzz.sh            brief: 100000 runs per fuzzer (tools/test.sh runs this)
 #   bash tools/fuzz.sh SECONDS    long: each fuzzer for SECONDS seconds, e.g. 3600
@@ -11,7 +12,7 @@
 # run starts from the seeds alone each time, so its length does not grow; a
 # long run also reads and adds to build/fuzz/corpus/<name>/, kept from run to
 # run so long runs build on each other. A failing input lands in
-# build/fuzz/artifacts/: replay it with build/fuzz/fuzz/<name>_fuzzer FILE,
+# build/fuzz/artifacts/: replay it with build/native-asan/fuzz/<name>_fuzzer FILE,
 # and once fixed, copy it into fuzz/corpus/<name>/ as a seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 mkdir -p build/fuzz/artifacts
-for fuzzer in build/fuzz/fuzz/*_fuzzer; do
+for fuzzer in build/native-asan/fuzz/*_fuzzer; do
   name=$(basename "$fuzzer" _fuzzer)
   seeds=fuzz/corpus/$name
   if [[ ! -d $seeds ]]; then

@@ -29,10 +29,10 @@ using ::testing::IsEmpty;
 
 constexpr const char* kFixtureDll = PE_FIXTURE_DLL;
 
-using HostCallback = int(QK_CDECL*)(void* context, int code, float value);
+using FixtureCallback = int(QK_CDECL*)(void* context, int code, float value);
 using DetachNotice = void(QK_CDECL*)(int event);
 using AddFunction = int(QK_CDECL*)(int, int);
-using CallBackFunction = int(QK_CDECL*)(HostCallback, void*, int);
+using CallBackFunction = int(QK_CDECL*)(FixtureCallback, void*, int);
 using DescribeNumberFunction = int(QK_CDECL*)(const char16_t*, char16_t*, int);
 using ThrowCatchFunction = int(QK_CDECL*)(int times, int depth);
 using IntFunction = int(QK_CDECL*)();

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -35,6 +36,24 @@ void printOption(std::ostream& out, const CLI::Option& option) {
     out << '\n';
 }
 
+// A check that an option's value is a whole number within [low, high]; its
+// message reads "--timeout takes a whole number from 1 to 600, not '0'".
+CLI::Validator wholeNumberFrom(std::uint64_t low, std::uint64_t high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            std::uint64_t number = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), number);
+            if (error == std::errc() && end == text.data() + text.size() && number >= low &&
+                number <= high) {
+                return {};
+            }
+            return "takes a whole number from " + range + ", not '" + text + "'";
+        },
+        "", "wholeNumberFrom");
+}
+
 // The option a parse error names: "--set" from "--set: 1 required PIN=VALUE missing".
 std::string optionNamed(const std::string& message) {
     return message.substr(0, message.find(':'));
@@ -42,28 +61,74 @@ std::string optionNamed(const std::string& message) {
 
 }  // namespace
 
+// CLI11's parser, which only this file sees.
+struct CommandLine::Parser {
+    explicit Parser(const std::string& name) : app(name) {}
+
+    CLI::App app;
+};
+
 CommandLine::CommandLine(std::string command, std::string usage, std::string about,
                          std::string closing)
     : command_(std::move(command)),
       usage_(std::move(usage)),
       about_(std::move(about)),
       closing_(std::move(closing)),
-      app_("modhost " + command_) {
+      parser_(std::make_unique<Parser>("modhost " + command_)) {
+    CLI::App& app = parser_->app;
     // The front end answers --help before parsing; an unknown word is ours to name.
-    app_.set_help_flag();
-    app_.allow_extras();
-    app_.set_config("--config", "",
-                    "read options from FILE as well (TOML or INI: json = true,\n"
-                    "set = [\"Mode=ON\"]); the command line wins over it")
+    app.set_help_flag();
+    app.allow_extras();
+    app.set_config("--config", "",
+                   "read options from FILE as well (TOML or INI: json = true,\n"
+                   "set = [\"Mode=ON\"]); the command line wins over it")
         ->type_name("FILE");
-    app_.allow_config_extras(CLI::config_extras_mode::error);
+    app.allow_config_extras(CLI::config_extras_mode::error);
+}
+
+CommandLine::~CommandLine() = default;
+
+void CommandLine::addFlag(const std::string& name, bool& value, const std::string& description) {
+    parser_->app.add_flag(name, value, description);
+}
+
+void CommandLine::addText(const std::string& name, std::string& value, const std::string& valueName,
+                          const std::string& description) {
+    parser_->app.add_option(name, value, description)->type_name(valueName);
+}
+
+void CommandLine::addTexts(const std::string& name, std::vector<std::string>& values,
+                           const std::string& valueName, const std::string& description) {
+    parser_->app.add_option(name, values, description)
+        ->type_name(valueName)
+        ->allow_extra_args(false);
+}
+
+void CommandLine::addNumber(const std::string& name, int& value, const std::string& valueName,
+                            const std::string& description, int low, int high) {
+    parser_->app.add_option(name, value, description)
+        ->type_name(valueName)
+        ->check(wholeNumberFrom(static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high)));
+}
+
+void CommandLine::addNumber(const std::string& name, std::uint64_t& value,
+                            const std::string& valueName, const std::string& description,
+                            std::uint64_t low, std::uint64_t high) {
+    parser_->app.add_option(name, value, description)
+        ->type_name(valueName)
+        ->check(wholeNumberFrom(low, high));
+}
+
+bool CommandLine::given(const std::string& name) const {
+    return parser_->app.count(name) > 0;
 }
 
 void CommandLine::parse(std::span<const std::string> words) {
+    CLI::App& app = parser_->app;
     // CLI11 takes the words last first.
     std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
-        app_.parse(reversed);
+        app.parse(reversed);
     } catch (const CLI::ConfigError& error) {
         throw BadInput(std::string("--config: ") + error.what());
     } catch (const CLI::FileError& error) {
@@ -79,7 +144,7 @@ void CommandLine::parse(std::span<const std::string> words) {
     } catch (const CLI::ParseError& error) {
         throw BadInput("modhost " + command_ + ": " + error.what());
     }
-    for (const std::string& word : app_.remaining()) {
+    for (const std::string& word : app.remaining()) {
         if (word.size() > 1 && word.front() == '-') {
             throw BadInput("modhost " + command_ + " has no option '" +
                            word.substr(0, word.find('=')) + "' (modhost --help lists them)");
@@ -100,7 +165,10 @@ std::string CommandLine::onePositional(const char* what) const {
 }
 
 std::vector<std::pair<std::string, std::string>> CommandLine::inOrder(
-    std::initializer_list<const CLI::Option*> chosen) const {
+    std::initializer_list<std::string_view> names) const {
+    const CLI::App& app = parser_->app;
+    std::vector<const CLI::Option*> chosen;
+    for (const std::string_view name : names) chosen.push_back(app.get_option(std::string(name)));
     std::map<const CLI::Option*, std::size_t> taken;
     std::vector<std::pair<std::string, std::string>> values;
     const auto take = [&](const CLI::Option* option) {
@@ -108,7 +176,7 @@ std::vector<std::pair<std::string, std::string>> CommandLine::inOrder(
         std::size_t& next = taken[option];
         if (next < results.size()) values.emplace_back(option->get_name(), results[next++]);
     };
-    for (const CLI::Option* option : app_.parse_order()) {
+    for (const CLI::Option* option : app.parse_order()) {
         if (std::find(chosen.begin(), chosen.end(), option) != chosen.end()) take(option);
     }
     // What the settings file gave: not in the command line's order.
@@ -119,29 +187,14 @@ std::vector<std::pair<std::string, std::string>> CommandLine::inOrder(
 }
 
 std::string CommandLine::help() const {
+    const CLI::App& app = parser_->app;
     std::ostringstream out;
     out << usage_ << '\n' << about_ << "\noptions:\n";
-    for (const CLI::Option* option : app_.get_options()) {
+    for (const CLI::Option* option : app.get_options()) {
         if (!option->get_positional()) printOption(out, *option);
     }
     out << '\n' << closing_;
     return out.str();
-}
-
-CLI::Validator wholeNumberFrom(std::uint64_t low, std::uint64_t high) {
-    const std::string range = std::to_string(low) + " to " + std::to_string(high);
-    return CLI::Validator(
-        [low, high, range](std::string& text) -> std::string {
-            std::uint64_t number = 0;
-            const auto [end, error] =
-                std::from_chars(text.data(), text.data() + text.size(), number);
-            if (error == std::errc() && end == text.data() + text.size() && number >= low &&
-                number <= high) {
-                return {};
-            }
-            return "takes a whole number from " + range + ", not '" + text + "'";
-        },
-        "", "wholeNumberFrom");
 }
 
 std::vector<std::string> splitCommas(const std::string& text) {

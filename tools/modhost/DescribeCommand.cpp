@@ -178,7 +178,7 @@ std::unique_ptr<CommandLine> describeLine(bool& asJson) {
         "interface version) and its pin table as a DSP instance describes it with DSP\n"
         "opcode 6: each pin's name, direction, datatype, flags and list items.\n",
         "exit codes: 0 done, 1 the module misbehaved, 2 bad input\n");
-    line->options().add_flag("--json", asJson, "the same as one JSON document");
+    line->addFlag("--json", asJson, "the same as one JSON document");
     return line;
 }
 

@@ -1,7 +1,9 @@
 #include "JsonWriter.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "Utf8Text.h"
 
@@ -61,6 +63,12 @@ std::string jsonQuoted(std::string_view text) {
 
 namespace {
 
+// nlohmann's document, whose object members keep the order they were added in.
+using JsonDocument = nlohmann::ordered_json;
+
+// Prints the value indented by two spaces, one member or element a line, with
+// no line feed after it. Strings go through jsonQuoted (nlohmann's own printer
+// refuses text that is not UTF-8).
 void printIndented(std::ostream& out, const JsonDocument& value, std::size_t depth) {
     if (value.is_string()) {
         out << jsonQuoted(value.get_ref<const std::string&>());
@@ -89,56 +97,65 @@ void printIndented(std::ostream& out, const JsonDocument& value, std::size_t dep
 
 }  // namespace
 
-void printJson(std::ostream& out, const JsonDocument& document) {
-    printIndented(out, document, 0);
-}
+// The document built so far, and where the next value goes.
+struct JsonWriter::Document {
+    // Puts the value where the document is at: the root, the next element of
+    // the open array, or the member of the open object that key() named.
+    JsonDocument& place(JsonDocument value) {
+        if (open.empty()) {
+            root = std::move(value);
+            return root;
+        }
+        JsonDocument& parent = *open.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return parent.back();
+        }
+        JsonDocument& member = parent[key];
+        member = std::move(value);
+        return member;
+    }
 
-JsonDocument& JsonWriter::place(JsonDocument value) {
-    if (open_.empty()) {
-        document_ = std::move(value);
-        return document_;
-    }
-    JsonDocument& parent = *open_.back();
-    if (parent.is_array()) {
-        parent.push_back(std::move(value));
-        return parent.back();
-    }
-    JsonDocument& member = parent[key_];
-    member = std::move(value);
-    return member;
-}
+    JsonDocument root;
+    std::vector<JsonDocument*> open;  // the objects and arrays begun and not yet ended
+    std::string key;
+};
+
+JsonWriter::JsonWriter(std::ostream& out) : out_(out), document_(std::make_unique<Document>()) {}
+
+JsonWriter::~JsonWriter() = default;
 
 void JsonWriter::beginObject() {
-    open_.push_back(&place(JsonDocument::object()));
+    document_->open.push_back(&document_->place(JsonDocument::object()));
 }
 void JsonWriter::endObject() {
-    open_.pop_back();
+    document_->open.pop_back();
 }
 void JsonWriter::beginArray() {
-    open_.push_back(&place(JsonDocument::array()));
+    document_->open.push_back(&document_->place(JsonDocument::array()));
 }
 void JsonWriter::endArray() {
-    open_.pop_back();
+    document_->open.pop_back();
 }
 
 void JsonWriter::key(std::string_view name) {
-    key_ = name;
+    document_->key = name;
 }
 
 void JsonWriter::string(std::string_view text) {
-    place(std::string(text));
+    document_->place(std::string(text));
 }
 
 void JsonWriter::number(std::int64_t value) {
-    place(value);
+    document_->place(value);
 }
 
 void JsonWriter::boolean(bool flag) {
-    place(flag);
+    document_->place(flag);
 }
 
 void JsonWriter::null() {
-    place(nullptr);
+    document_->place(nullptr);
 }
 
 void JsonWriter::stringMember(std::string_view name, std::string_view text) {
@@ -152,6 +169,6 @@ void JsonWriter::numberMember(std::string_view name, std::int64_t value) {
 }
 
 void JsonWriter::finish() {
-    printJson(out_, document_);
+    printIndented(out_, document_->root, 0);
     out_ << '\n';
 }

@@ -1,27 +1,26 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A JSON document as modhost builds it: nlohmann's document, whose object
-// members keep the order they were added in.
-using JsonDocument = nlohmann::ordered_json;
-
-// Prints the document indented by two spaces, one member or element a line,
-// with no line feed after it. Strings go through jsonQuoted, so that any
-// bytes a plug-in hands out give valid JSON (nlohmann's own printer refuses
-// text that is not UTF-8).
-void printJson(std::ostream& out, const JsonDocument& document);
-
 // Builds a document value by value, in the order it is printed, and prints it
 // on finish(): begin an object, name a member with key(), give its value, ...
+// The document is indented by two spaces, one member or element a line, and
+// object members keep the order they were added in. Strings go through
+// jsonQuoted, so that any bytes a plug-in hands out give valid JSON.
+//
+// The document is nlohmann's, a large header-only library: only
+// JsonWriter.cpp includes it, so that the reports compile without it.
 class JsonWriter {
 public:
-    explicit JsonWriter(std::ostream& out) : out_(out) {}
+    explicit JsonWriter(std::ostream& out);
+    ~JsonWriter();
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
 
     void beginObject();
     void endObject();
@@ -43,14 +42,10 @@ public:
     void finish();
 
 private:
-    // Puts the value where the document is at: the root, the next element of
-    // the open array, or the member of the open object that key() named.
-    JsonDocument& place(JsonDocument value);
+    struct Document;
 
     std::ostream& out_;
-    JsonDocument document_;
-    std::vector<JsonDocument*> open_;  // the objects and arrays begun and not yet ended
-    std::string key_;
+    std::unique_ptr<Document> document_;
 };
 
 // The text as a JSON string literal, quotes included. Bytes that are not

@@ -30,6 +30,11 @@ constexpr std::array<CodeName<PinFlags>, 3> kFlagNames = {{
 
 }  // namespace
 
+bool PinInfo::describesSamePin(const PinInfo& other) const {
+    return name == other.name && direction == other.direction && datatype == other.datatype &&
+           listText == other.listText && flags == other.flags;
+}
+
 bool PinInfo::isList() const {
     return datatype == static_cast<std::int32_t>(PinDatatype::Enum16);
 }

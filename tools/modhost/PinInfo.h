@@ -17,6 +17,9 @@ struct PinInfo {
     std::optional<std::string> listText;  // none when the module gave a null list text
     std::uint32_t flags = 0;              // PinFlags bits
 
+    // Whether `other` describes the same pin: name, direction, datatype, list
+    // text and flags (the index aside).
+    bool describesSamePin(const PinInfo& other) const;
     bool isList() const;
     bool isBool() const;
     bool isFloat() const;

@@ -63,49 +63,39 @@ std::unique_ptr<CommandLine> runLine(RunOptions& options) {
         "given, the steps come from standard input, or from a prompt when it is a\n"
         "terminal.\n",
         "exit codes: 0 done, 1 the module misbehaved or an expectation failed, 2 bad input\n");
-    CLI::App& app = line->options();
-    app.add_option("--set", options.sets,
+    line->addTexts("--set", options.sets, "PIN=VALUE",
                    "set a pin and send its pin-changed notice: a pin by name or\n"
                    "index; a list pin by label or number, a boolean as 0, 1,\n"
-                   "true or false")
-        ->type_name("PIN=VALUE")
-        ->allow_extra_args(false);
-    app.add_option("--expect", options.expectations,
-                   "end the run with exit code 1 unless the pin holds VALUE")
-        ->type_name("PIN=VALUE")
-        ->allow_extra_args(false);
-    app.add_option("--script", options.scripts,
+                   "true or false");
+    line->addTexts("--expect", options.expectations, "PIN=VALUE",
+                   "end the run with exit code 1 unless the pin holds VALUE");
+    line->addTexts("--script", options.scripts, "FILE",
                    "steps one a line: PIN=VALUE or expect PIN=VALUE; a # at\n"
-                   "the start of a line or after white space begins a comment")
-        ->type_name("FILE")
-        ->allow_extra_args(false);
-    app.add_flag("--json", options.asJson,
-                 "one JSON document: each step's pin values, the notices it\n"
-                 "sent, the module's writes and the faults it found");
-    app.add_flag("--trace", options.traced,
-                 "under each step, every notice, read and write it caused,\n"
-                 "in the order they happen");
-    app.add_flag("--notify-at-start", options.notifyAtStart,
-                 "after creating the GUI instance, send a pin-changed notice\n"
-                 "for every pin, in pin order, as a host that refreshes its\n"
-                 "GUI does");
-    app.add_option("--max-depth", options.maxDepth,
-                   "a write of the module that changes a pin is reported back\n"
-                   "with a notice; notices caused by a chain of more than N\n"
-                   "(32) writes are not sent, nor more than 256 in one step")
-        ->type_name("N")
-        ->check(wholeNumberFrom(1, 1000));
-    app.add_flag("--echo-every-write", options.echoEveryWrite,
-                 "report back also the writes that leave a value as it was");
+                   "the start of a line or after white space begins a comment");
+    line->addFlag("--json", options.asJson,
+                  "one JSON document: each step's pin values, the notices it\n"
+                  "sent, the module's writes and the faults it found");
+    line->addFlag("--trace", options.traced,
+                  "under each step, every notice, read and write it caused,\n"
+                  "in the order they happen");
+    line->addFlag("--notify-at-start", options.notifyAtStart,
+                  "after creating the GUI instance, send a pin-changed notice\n"
+                  "for every pin, in pin order, as a host that refreshes its\n"
+                  "GUI does");
+    line->addNumber("--max-depth", options.maxDepth, "N",
+                    "a write of the module that changes a pin is reported back\n"
+                    "with a notice; notices caused by a chain of more than N\n"
+                    "(32) writes are not sent, nor more than 256 in one step",
+                    1, 1000);
+    line->addFlag("--echo-every-write", options.echoEveryWrite,
+                  "report back also the writes that leave a value as it was");
     return line;
 }
 
 // The steps of the command line and its scripts, in the order given.
 std::vector<RunStep> gatherSteps(const CommandLine& line) {
-    const CLI::App& app = line.options();
     std::vector<RunStep> steps;
-    for (const auto& [option, value] : line.inOrder(
-             {app.get_option("--set"), app.get_option("--expect"), app.get_option("--script")})) {
+    for (const auto& [option, value] : line.inOrder({"--set", "--expect", "--script"})) {
         if (option == "--set") {
             steps.push_back({StepAction::Set, value, option});
         } else if (option == "--expect") {

@@ -108,40 +108,32 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
         "exit codes: 0 every check passed, warned or was skipped, 1 a check failed or\n"
         "crashed (or warned, with --strict), 2 bad input (also a plug-in among several\n"
         "that could not be loaded)\n");
-    CLI::App& app = line->options();
-    app.add_flag("--list", words.list, "the checks and what each one asks");
-    app.add_option("--include", words.include,
-                   "only these checks: names or wildcards, separated by commas")
-        ->type_name("CHECKS")
-        ->allow_extra_args(false);
-    app.add_option("--exclude", words.exclude, "not these checks")
-        ->type_name("CHECKS")
-        ->allow_extra_args(false);
-    app.add_option("--timeout", words.timeoutSeconds, "how long a check may take (5)")
-        ->type_name("SECONDS")
-        ->check(wholeNumberFrom(1, kMaxTimeoutSeconds));
-    app.add_flag("--strict", words.strict, "warnings fail the run");
-    app.add_flag("--only-failed", words.onlyFailed,
-                 "leave out the checks that passed or were skipped");
-    app.add_option("--seed", words.givenSeed,
-                   "the seed of the stress check: the same seed runs the same\n"
-                   "operations (default: a new seed each time; every failure\n"
-                   "prints its seed)")
-        ->type_name("N")
-        ->check(wholeNumberFrom(0, std::numeric_limits<std::uint64_t>::max()));
-    app.add_option("--repeat", words.repeat,
-                   "run the stress check N times, with the seed and the N - 1\n"
-                   "seeds after it")
-        ->type_name("N")
-        ->check(wholeNumberFrom(1, kMaxRepeat));
-    app.add_flag("--in-process", words.inProcess,
-                 "run the checks in modhost's own process, one after the\n"
-                 "other, for a debugger: no timeout, and a crash is modhost's");
-    app.add_flag("--json", words.asJson,
-                 "the report as one JSON document (with several plug-ins, an\n"
-                 "object with each plug-in's report under \"plugins\")");
-    app.add_option("--junit", words.junit, "also write a JUnit XML report, as CI systems read it")
-        ->type_name("FILE");
+    line->addFlag("--list", words.list, "the checks and what each one asks");
+    line->addTexts("--include", words.include, "CHECKS",
+                   "only these checks: names or wildcards, separated by commas");
+    line->addTexts("--exclude", words.exclude, "CHECKS", "not these checks");
+    line->addNumber("--timeout", words.timeoutSeconds, "SECONDS", "how long a check may take (5)",
+                    1, kMaxTimeoutSeconds);
+    line->addFlag("--strict", words.strict, "warnings fail the run");
+    line->addFlag("--only-failed", words.onlyFailed,
+                  "leave out the checks that passed or were skipped");
+    line->addNumber("--seed", words.givenSeed, "N",
+                    "the seed of the stress check: the same seed runs the same\n"
+                    "operations (default: a new seed each time; every failure\n"
+                    "prints its seed)",
+                    0, std::numeric_limits<std::uint64_t>::max());
+    line->addNumber("--repeat", words.repeat, "N",
+                    "run the stress check N times, with the seed and the N - 1\n"
+                    "seeds after it",
+                    1, kMaxRepeat);
+    line->addFlag("--in-process", words.inProcess,
+                  "run the checks in modhost's own process, one after the\n"
+                  "other, for a debugger: no timeout, and a crash is modhost's");
+    line->addFlag("--json", words.asJson,
+                  "the report as one JSON document (with several plug-ins, an\n"
+                  "object with each plug-in's report under \"plugins\")");
+    line->addText("--junit", words.junit, "FILE",
+                  "also write a JUnit XML report, as CI systems read it");
     return line;
 }
 
@@ -290,7 +282,7 @@ int validateCommand(std::span<const std::string> words) {
     if (positionals.empty()) {
         throw BadInput("modhost validate needs a PLUGIN (modhost validate --help shows how)");
     }
-    const ValidateOptions options = optionsFrom(given, line->options().count("--seed") > 0);
+    const ValidateOptions options = optionsFrom(given, line->given("--seed"));
     const std::vector<std::string> paths = pluginPaths(positionals);
     const bool several = paths.size() > 1 || isFolder(positionals.front());
     std::ofstream junit;

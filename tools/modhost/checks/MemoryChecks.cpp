@@ -33,15 +33,15 @@ constexpr int kMeasuredNotices = 1000;
 constexpr std::uint64_t kMaxFailedAllocations = 2000;
 
 // One notice a check sends: a pin set to one of its values.
-struct PinSetting {
+struct PinNotice {
     std::int32_t pin;
     std::int32_t word;
     std::string label;  // "pin 0 (Level) set to 1"
 };
 
 // Every pin set to each of the values a check gives it, in pin order.
-std::vector<PinSetting> everyPinValue(const std::vector<PinInfo>& pins) {
-    std::vector<PinSetting> settings;
+std::vector<PinNotice> everyPinValue(const std::vector<PinInfo>& pins) {
+    std::vector<PinNotice> settings;
     for (const PinInfo& pin : pins) {
         for (const std::int32_t word : valuesToTry(pin)) {
             settings.push_back(
@@ -60,12 +60,12 @@ void openDsp(HostSession& session, DspInstanceRecord* dsp) {
 
 // A DSP instance opened and a GUI instance given every setting, both closed
 // again; false when makeModule answered null.
-bool runInstanceCycle(HostSession& session, const std::vector<PinSetting>& settings) {
+bool runInstanceCycle(HostSession& session, const std::vector<PinNotice>& settings) {
     DspInstanceRecord* dsp = session.createDsp();
     GuiInstanceRecord* gui = session.createGui();
     if (dsp != nullptr) openDsp(session, dsp);
     if (gui != nullptr) {
-        for (const PinSetting& setting : settings) session.setPin(gui, setting.pin, setting.word);
+        for (const PinNotice& setting : settings) session.setPin(gui, setting.pin, setting.word);
     }
     if (gui != nullptr) session.close(gui);
     if (dsp != nullptr) session.close(dsp);
@@ -87,7 +87,7 @@ CheckResult checkHeapGrowth(const Plugin& plugin, const CheckSettings& settings)
     Findings findings;
     HostSession session(plugin, settings.echo);
     session.setPins(pinTableOf(session).pins);
-    const std::vector<PinSetting> values = everyPinValue(session.pins());
+    const std::vector<PinNotice> values = everyPinValue(session.pins());
 
     for (int cycle = 0; cycle < kWarmUpCycles; ++cycle) {
         if (!runInstanceCycle(session, values)) {
@@ -107,13 +107,13 @@ CheckResult checkHeapGrowth(const Plugin& plugin, const CheckSettings& settings)
     GuiInstanceRecord* gui = session.createGui();
     if (gui == nullptr || values.empty()) return findings.result();
     for (int round = 0; round < kWarmUpRounds; ++round) {
-        for (const PinSetting& setting : values) session.setPin(gui, setting.pin, setting.word);
+        for (const PinNotice& setting : values) session.setPin(gui, setting.pin, setting.word);
     }
     const auto perRound = static_cast<std::int64_t>(values.size());
     const std::int64_t rounds = (kMeasuredNotices + perRound - 1) / perRound;
     const std::int64_t beforeNotices = heap.bytesInUse();
     for (std::int64_t round = 0; round < rounds; ++round) {
-        for (const PinSetting& setting : values) session.setPin(gui, setting.pin, setting.word);
+        for (const PinNotice& setting : values) session.setPin(gui, setting.pin, setting.word);
     }
     const std::int64_t noticeGrowth = heap.bytesInUse() - beforeNotices;
     findings.expect(noticeGrowth <= 0, growthText(noticeGrowth, rounds * perRound,
@@ -161,7 +161,7 @@ public:
         });
         add("makeModule(0, 2)",
             [this](HostSession& session, Findings&) { gui_ = session.createGui(); });
-        for (const PinSetting& setting : everyPinValue(pins)) {
+        for (const PinNotice& setting : everyPinValue(pins)) {
             add("the notice of " + setting.label, [this, setting](HostSession& session, Findings&) {
                 if (gui_ != nullptr) session.setPin(gui_, setting.pin, setting.word);
             });

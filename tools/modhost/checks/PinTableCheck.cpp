@@ -38,11 +38,6 @@ void expectWellFormed(Findings& findings, const PinInfo& pin, bool isLast) {
     }
 }
 
-bool samePin(const PinInfo& a, const PinInfo& b) {
-    return a.name == b.name && a.direction == b.direction && a.datatype == b.datatype &&
-           a.listText == b.listText && a.flags == b.flags;
-}
-
 // DSP opcode 6 for an index the module has no pin for: 0, and the host's record as it was.
 void expectNoPin(Findings& findings, HostSession& session, DspInstanceRecord* dsp,
                  std::int32_t index) {
@@ -74,7 +69,7 @@ CheckResult checkPinTable(const Plugin& plugin, const CheckSettings&) {
             dsp, static_cast<std::int32_t>(DspOpcode::DescribePin), pin.index, 0, &again);
         findings.expect(answer == 1, "DSP opcode 6 for " + pinLabel(pin) + " answered " +
                                          std::to_string(answer) + ", not 1");
-        findings.expect(samePin(pin, pinFromDescription(pin.index, again)),
+        findings.expect(pin.describesSamePin(pinFromDescription(pin.index, again)),
                         pinLabel(pin) + " is described differently when asked again");
     }
     if (!table.endless) {

@@ -57,11 +57,6 @@ std::vector<std::string> changedWords(const Record& now, const Record& before) {
     return changes;
 }
 
-bool samePin(const PinInfo& a, const PinInfo& b) {
-    return a.name == b.name && a.direction == b.direction && a.datatype == b.datatype &&
-           a.listText == b.listText && a.flags == b.flags;
-}
-
 std::int32_t floatWord(float number) {
     return std::bit_cast<std::int32_t>(number);
 }
@@ -269,7 +264,7 @@ private:
         if (!known) return expectAnswer(answer, 0, what);
         expectAnswer(answer, 1, what);
         const PinInfo& pin = session_.pins()[static_cast<std::size_t>(index)];
-        if (!samePin(pin, pinFromDescription(index, description))) {
+        if (!pin.describesSamePin(pinFromDescription(index, description))) {
             problem(pinLabel(pin) + " is described differently by " + dsp.name);
         }
     }

@@ -269,17 +269,13 @@ SKIPPED  unknown-index
            makeModule is not exported
 ]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 17 skipped\)]])
 # A crashed check: its process dies by SIGSEGV, which qemu-i386 also
-# reports on standard error; under the sanitizers AddressSanitizer reports
-# the crash instead and ends the process with code 1.
-if(QK_FUZZ)
-  set(crash_detail [[the check's process exited with code 1 before it finished]])
-  set(crash_stderr [[AddressSanitizer: SEGV]])
-else()
-  set(crash_detail [[the plug-in crashed: signal 11 \(]])
-  set(crash_stderr [[^(qemu: uncaught target signal 11[^
+# reports on standard error. The sanitizers leave SIGSEGV alone in every test
+# (handle_segv=0, QK_TEST_ENVIRONMENT), so the sanitized builds see the same.
+set(crash_detail [[the plug-in crashed: signal 11 \(]])
+set(crash_stderr [[^(qemu: uncaught target signal 11[^
 ]*
 )*$]])
-endif()
+
 # The nested-pinAt trap: the checked builds (assertions on) stop the module
 # at the second pinAt, so validate reports the check as crashed.
 if(QK_SANITIZE)
