@@ -11,6 +11,13 @@ else()
 endif()
 include(GoogleTest)
 
+# The test programs' own code is compiled unoptimized (-O0), whatever the
+# build type: the code under test (the layer, the plug-ins, modhost's
+# library) keeps the build type's flags and the sanitizers, while optimizing
+# GoogleTest's expanded assertions took most of the tests' compile time and
+# bought nothing for suites that run in seconds.
+set(QK_TEST_PROGRAM_OPTIONS -O0)
+
 # The headers every test unit starts with, GoogleTest's above all, compiled
 # once a build into a precompiled header that every test program reuses
 # (qk_add_test): parsing them again in every unit took a good part of the
@@ -24,4 +31,5 @@ qk_set_warnings(qk_test_headers)
 # Compiled as the test programs are, position-independent for an executable
 # (-fPIE, not a library's -fPIC): a header made otherwise is refused.
 set_target_properties(qk_test_headers PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-target_compile_options(qk_test_headers PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+target_compile_options(qk_test_headers PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE}
+                                               ${QK_TEST_PROGRAM_OPTIONS})

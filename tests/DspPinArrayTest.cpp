@@ -31,7 +31,9 @@ struct ArrayWatch {
     std::array<ArrayEvent, 8> events{};
     std::size_t count = 0;
 
-    void note(bool allocated, const void* block) {
+    // The block is taken as void*: gcc warns of a fresh, unwritten block
+    // handed on as a pointer to const, as if it were read.
+    void note(bool allocated, void* block) {
         if (watching && block != nullptr && count < events.size())
             events[count++] = {allocated, block};
     }

@@ -148,7 +148,9 @@ struct TestGui : SEGUI_base {
             record.reserved[1] = 0xDEAD;
         if (fault == TestFault::NeverSettles) {
             const std::int32_t other = pin.index() == kLevelPin ? kLampPin : kLevelPin;
-            pinAt(other).writeInt(1 - (other == kLampPin ? lamp : level));
+            // Always another value than the pin holds (no 1 - x: the stress
+            // check sets INT32_MIN, where that overflows).
+            pinAt(other).writeInt((other == kLampPin ? lamp : level) == 0 ? 1 : 0);
         } else if (pin.index() == kLevelPin) {
             const std::int32_t on = fault == TestFault::WritesBooleanTwo ? 2 : 1;
             pinAt(kLampPin).writeInt(level == 1 ? on : 0);
