@@ -1,22 +1,25 @@
-# GoogleTest for the Linux builds. The 32-bit build compiles it from the
-# Debian source package with the same -m32 flags; the native build uses the
-# packaged libraries.
-if(CMAKE_CROSSCOMPILING)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
-  # GoogleTest's own build defines the GTest:: aliases.
-else()
-  find_package(GTest REQUIRED)
-endif()
-include(GoogleTest)
-
 # The test programs' own code is compiled unoptimized (-O0), whatever the
 # build type: the code under test (the layer, the plug-ins, modhost's
 # library) keeps the build type's flags and the sanitizers, while optimizing
 # GoogleTest's expanded assertions took most of the tests' compile time and
 # bought nothing for suites that run in seconds.
 set(QK_TEST_PROGRAM_OPTIONS -O0)
+
+# GoogleTest for the Linux builds. The 32-bit build compiles it from the
+# Debian source package with the same -m32 flags, as test program code; the
+# native build uses the packaged libraries.
+if(CMAKE_CROSSCOMPILING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+  # GoogleTest's own build defines the GTest:: aliases.
+  foreach(library IN ITEMS gtest gtest_main gmock gmock_main)
+    target_compile_options(${library} PRIVATE ${QK_TEST_PROGRAM_OPTIONS})
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
 
 # The headers every test unit starts with, GoogleTest's above all, compiled
 # once a build into a precompiled header that every test program reuses

@@ -11,8 +11,13 @@
 
 namespace {
 
-// Images are laid out in memory; bigger ones are not worth the fuzzer's time.
-constexpr std::uint32_t kMaxFuzzedImage = 16u << 20;
+// Images are laid out in memory, in a zeroed buffer of the image's size;
+// bigger ones are not worth the fuzzer's time. The largest DLL this project
+// builds (the full runtime's) takes about 260 KiB; at 16 MiB, zeroing the
+// buffer under AddressSanitizer took 50 ms an input, and a run that came upon
+// such sizes went 30 times slower, with no branch of the parser that a
+// smaller image does not reach.
+constexpr std::uint32_t kMaxFuzzedImage = 1u << 20;
 
 }  // namespace
 

@@ -50,11 +50,16 @@ void requireExports(const Plugin& plugin) {
     if (hasProperties && hasMake) return;
     std::string missing;
     if (!hasProperties && !hasMake) {
-        missing = std::string("exports neither ") + kGetModulePropertiesName + " nor " +
-                  kMakeModuleName + ": not a plug-in of this format";
+        // Appended piece by piece: gcc 12 warns falsely of a chain of + that
+        // starts from a literal (-Warray-bounds in its inlined copy).
+        missing.append("exports neither ")
+            .append(kGetModulePropertiesName)
+            .append(" nor ")
+            .append(kMakeModuleName)
+            .append(": not a plug-in of this format");
     } else {
-        missing = std::string("does not export ") +
-                  (hasProperties ? kMakeModuleName : kGetModulePropertiesName);
+        missing.append("does not export ")
+            .append(hasProperties ? kMakeModuleName : kGetModulePropertiesName);
     }
     throw BadInput(plugin.path() + ": " + missing);
 }

@@ -57,8 +57,8 @@ std::string describeUnloadable(PluginFileKind kind) {
         case PluginFileKind::SharedObject:
             return {};
         case PluginFileKind::OtherElfClass:
-            return std::string("a ") + (kHostIs64Bit ? "32-bit" : "64-bit") +
-                   " shared object; this modhost loads " + thisBuild + " plug-ins";
+            return (kHostIs64Bit ? "a 32-bit" : "a 64-bit") +
+                   (" shared object; this modhost loads " + thisBuild) + " plug-ins";
         case PluginFileKind::OtherElfMachine:
             return "a shared object for another processor; this modhost loads " + thisBuild +
                    " plug-ins";

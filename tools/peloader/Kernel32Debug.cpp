@@ -14,7 +14,7 @@ std::atomic<DebugOutputHandler> debugOutputHandler{nullptr};
     if (handler != nullptr && message != nullptr) handler(message);
 }
 
-const Shim kShims[] = {
+const Shim kKernel32DebugShims[] = {
     {"KERNEL32.dll", "OutputDebugStringA", shimAddress(OutputDebugStringA)},
 };
 
@@ -25,7 +25,7 @@ void setDebugOutputHandler(DebugOutputHandler handler) {
 }
 
 std::span<const Shim> kernel32DebugShims() {
-    return kShims;
+    return kKernel32DebugShims;
 }
 
 }  // namespace pe

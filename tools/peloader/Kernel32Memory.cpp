@@ -68,7 +68,7 @@ constexpr Dword kMemoryImage = 0x1000000;
     return kTrue;
 }
 
-const Shim kShims[] = {
+const Shim kKernel32MemoryShims[] = {
     {"KERNEL32.dll", "VirtualProtect", shimAddress(VirtualProtect)},
     {"KERNEL32.dll", "VirtualQuery", shimAddress(VirtualQuery)},
 };
@@ -76,7 +76,7 @@ const Shim kShims[] = {
 }  // namespace
 
 std::span<const Shim> kernel32MemoryShims() {
-    return kShims;
+    return kKernel32MemoryShims;
 }
 
 }  // namespace pe

@@ -72,7 +72,7 @@ Handle moduleNamed(std::string_view name) {
     return address;
 }
 
-const Shim kShims[] = {
+const Shim kKernel32ModulesShims[] = {
     {"KERNEL32.dll", "FreeLibrary", shimAddress(FreeLibrary)},
     {"KERNEL32.dll", "GetModuleHandleA", shimAddress(GetModuleHandleA)},
     {"KERNEL32.dll", "GetModuleHandleW", shimAddress(GetModuleHandleW)},
@@ -84,7 +84,7 @@ const Shim kShims[] = {
 }  // namespace
 
 std::span<const Shim> kernel32ModuleShims() {
-    return kShims;
+    return kKernel32ModulesShims;
 }
 
 }  // namespace pe

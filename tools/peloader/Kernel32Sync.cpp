@@ -175,7 +175,7 @@ std::shared_ptr<Semaphore> semaphore(Handle handle) {
     return static_cast<Dword>(syscall(SYS_gettid));
 }
 
-const Shim kShims[] = {
+const Shim kKernel32SyncShims[] = {
     {"KERNEL32.dll", "CloseHandle", shimAddress(CloseHandle)},
     {"KERNEL32.dll", "CreateSemaphoreW", shimAddress(CreateSemaphoreW)},
     {"KERNEL32.dll", "DeleteCriticalSection", shimAddress(DeleteCriticalSection)},
@@ -191,7 +191,7 @@ const Shim kShims[] = {
 }  // namespace
 
 std::span<const Shim> kernel32SyncShims() {
-    return kShims;
+    return kKernel32SyncShims;
 }
 
 }  // namespace pe

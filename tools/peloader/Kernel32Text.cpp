@@ -91,7 +91,7 @@ std::int32_t deliver(const std::basic_string<Unit>& converted, Unit* target,
     return kFalse;
 }
 
-const Shim kShims[] = {
+const Shim kKernel32TextShims[] = {
     {"KERNEL32.dll", "IsDBCSLeadByteEx", shimAddress(IsDBCSLeadByteEx)},
     {"KERNEL32.dll", "MultiByteToWideChar", shimAddress(MultiByteToWideChar)},
     {"KERNEL32.dll", "WideCharToMultiByte", shimAddress(WideCharToMultiByte)},
@@ -100,7 +100,7 @@ const Shim kShims[] = {
 }  // namespace
 
 std::span<const Shim> kernel32TextShims() {
-    return kShims;
+    return kKernel32TextShims;
 }
 
 }  // namespace pe

@@ -98,7 +98,7 @@ thread_local Dword lastError = 0;
     return kTrue;
 }
 
-const Shim kShims[] = {
+const Shim kKernel32TlsShims[] = {
     {"KERNEL32.dll", "GetLastError", shimAddress(GetLastError)},
     {"KERNEL32.dll", "SetLastError", shimAddress(SetLastError)},
     {"KERNEL32.dll", "TlsAlloc", shimAddress(TlsAlloc)},
@@ -110,7 +110,7 @@ const Shim kShims[] = {
 }  // namespace
 
 std::span<const Shim> kernel32TlsShims() {
-    return kShims;
+    return kKernel32TlsShims;
 }
 
 void win32::setLastError(ErrorCode code) {

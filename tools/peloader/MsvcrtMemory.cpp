@@ -59,7 +59,7 @@ namespace {
     return std::strncmp(a, b, count);
 }
 
-const Shim kShims[] = {
+const Shim kMsvcrtMemoryShims[] = {
     {"msvcrt.dll", "calloc", shimAddress(calloc)},   {"msvcrt.dll", "free", shimAddress(free)},
     {"msvcrt.dll", "malloc", shimAddress(malloc)},   {"msvcrt.dll", "memchr", shimAddress(memchr)},
     {"msvcrt.dll", "memcmp", shimAddress(memcmp)},   {"msvcrt.dll", "memcpy", shimAddress(memcpy)},
@@ -73,5 +73,5 @@ const Shim kShims[] = {
 }  // namespace pe::msvcrt
 
 std::span<const pe::Shim> pe::msvcrtMemoryShims() {
-    return msvcrt::kShims;
+    return msvcrt::kMsvcrtMemoryShims;
 }

@@ -121,7 +121,7 @@ const MsvcrtLconv cLocaleConventions{".",      "",       "",       "",       "",
     return std::strerror(number);
 }
 
-const Shim kShims[] = {
+const Shim kMsvcrtRuntimeShims[] = {
     {"msvcrt.dll", "__mb_cur_max", shimAddress(&mbCurMax)},
     {"msvcrt.dll", "_amsg_exit", shimAddress(_amsg_exit)},
     {"msvcrt.dll", "_errno", shimAddress(_errno)},
@@ -139,5 +139,5 @@ const Shim kShims[] = {
 }  // namespace pe::msvcrt
 
 std::span<const pe::Shim> pe::msvcrtRuntimeShims() {
-    return msvcrt::kShims;
+    return msvcrt::kMsvcrtRuntimeShims;
 }

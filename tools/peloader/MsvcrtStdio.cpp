@@ -117,7 +117,7 @@ int writeText(const MsvcrtFile* stream, const std::string& text) {
     return -1;
 }
 
-const Shim kShims[] = {
+const Shim kMsvcrtStdioShims[] = {
     {"msvcrt.dll", "_close", shimAddress(_close)},
     {"msvcrt.dll", "_iob", shimAddress(iob)},
     {"msvcrt.dll", "_read", shimAddress(_read)},
@@ -133,5 +133,5 @@ const Shim kShims[] = {
 }  // namespace pe::msvcrt
 
 std::span<const pe::Shim> pe::msvcrtStdioShims() {
-    return msvcrt::kShims;
+    return msvcrt::kMsvcrtStdioShims;
 }

@@ -82,7 +82,7 @@ std::int32_t accumulate(const WideChar*& text, int base, bool negative) {
     return isSpace(static_cast<WideChar>(character)) ? 1 : 0;
 }
 
-const Shim kShims[] = {
+const Shim kMsvcrtWideShims[] = {
     {"msvcrt.dll", "iswspace", shimAddress(iswspace)},
     {"msvcrt.dll", "wcslen", shimAddress(wcslen)},
     {"msvcrt.dll", "wcstol", shimAddress(wcstol)},
@@ -92,5 +92,5 @@ const Shim kShims[] = {
 }  // namespace pe::msvcrt
 
 std::span<const pe::Shim> pe::msvcrtWideShims() {
-    return msvcrt::kShims;
+    return msvcrt::kMsvcrtWideShims;
 }
