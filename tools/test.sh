@@ -3,16 +3,21 @@
 # formatting, builds all presets and packs the plug-in kit (tools/package-kit.sh),
 # then runs the native and 32-bit suites, the DLL header checks, the
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer (native-asan)
-# and under ThreadSanitizer (native-tsan), and finally a brief run of every
-# fuzzer (tools/fuzz.sh), built in native-asan.
+# and under ThreadSanitizer (native-tsan), and a brief run of every fuzzer
+# (tools/fuzz.sh), built in native-asan.
 #
+# A preset's tests run as soon as what they need is built, while the next
+# presets build: the build leaves a core idle at times (a long unit, a link),
+# and the tests fill it. Their output is printed, in order, once they end.
 # Every phase ends with a line "== PHASE: N s" (its wall time), and the run
 # ends with a table of them all, so that the slow phase shows in every log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 run_started=$SECONDS
-phase_lines=()
+mkdir -p build/test-logs
+phase_times=build/test-logs/phase-times.txt
+: >"$phase_times"
 
 # phase NAME COMMAND...: runs the command as one phase and prints its wall time.
 phase() {
@@ -21,24 +26,69 @@ phase() {
   local started=$SECONDS
   "$@"
   local took=$((SECONDS - started))
-  phase_lines+=("$(printf '  %-18s %5d s' "$name" "$took")")
+  printf '  %-18s %5d s\n' "$name" "$took" >>"$phase_times"
   echo "== $name: $took s"
+}
+
+# in_background LOG COMMAND...: starts the command with its output in LOG;
+# background_pids and background_logs keep what wait_for_background needs.
+background_pids=()
+background_logs=()
+in_background() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 &
+  background_pids+=($!)
+  background_logs+=("$log")
+}
+
+# Waits for every command started in the background, prints each one's
+# output, and fails when any of them failed.
+wait_for_background() {
+  local failed=0 index
+  for index in "${!background_pids[@]}"; do
+    if ! wait "${background_pids[$index]}"; then failed=1; fi
+    cat "${background_logs[$index]}"
+  done
+  background_pids=()
+  background_logs=()
+  if ((failed)); then
+    echo "test.sh: a phase above failed" >&2
+    exit 1
+  fi
+}
+
+# test_presets PRESET...: each preset's tests, one after the other.
+test_presets() {
+  local preset
+  for preset in "$@"; do
+    phase "test $preset" ctest --preset "$preset" -j "$(nproc)"
+  done
+}
+
+# The sanitized suite, then the fuzzers built beside it (fuzz.sh configures
+# that build again, so not while its tests run).
+asan_tests_then_fuzz() {
+  test_presets native-asan
+  phase fuzz bash tools/fuzz.sh
 }
 
 phase set-up bash tools/bootstrap.sh
 phase format bash tools/check-format.sh
 # win32 first: the 32-bit build's tests load its DLLs, and the kit takes it.
-for preset in win32 native linux-i386 native-asan native-tsan; do
+for preset in win32 native linux-i386; do
   phase "build $preset" bash tools/build-presets.sh --no-bootstrap "$preset"
 done
 # The kit's packages, from the builds just made: the native tests install
 # the kit, and unpack its Debian package (tests/kit).
 phase kit bash tools/package-kit.sh --no-bootstrap
-for preset in native linux-i386 win32 native-asan native-tsan; do
-  phase "test $preset" ctest --preset "$preset" -j "$(nproc)"
-done
-phase fuzz bash tools/fuzz.sh
+in_background build/test-logs/plain.log test_presets native linux-i386 win32
+phase "build native-asan" bash tools/build-presets.sh --no-bootstrap native-asan
+in_background build/test-logs/asan.log asan_tests_then_fuzz
+phase "build native-tsan" bash tools/build-presets.sh --no-bootstrap native-tsan
+wait_for_background
+test_presets native-tsan
 
-echo "== phases (wall time)"
-printf '%s\n' "${phase_lines[@]}"
+echo "== phases (wall time; the tests of a preset overlap the builds after it)"
+cat "$phase_times"
 printf '  %-18s %5d s\n' total $((SECONDS - run_started))
