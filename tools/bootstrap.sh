@@ -2,7 +2,23 @@
 # Installs, with apt, whatever the three builds and their tests need and is
 # missing. Idempotent: when everything is present it prints nothing and
 # returns at once. Needs root (or sudo) only when something must be installed.
+#
+#   bash tools/bootstrap.sh                everything
+#   bash tools/bootstrap.sh --native-only  all but the 32-bit and Windows
+#                                          compilers and qemu: enough for the
+#                                          native presets (tools/test.sh builds
+#                                          native while the rest installs)
 set -euo pipefail
+
+native_only=no
+case ${1-} in
+  --native-only) native_only=yes ;;
+  "") ;;
+  *)
+    echo "usage: bash tools/bootstrap.sh [--native-only]" >&2
+    exit 2
+    ;;
+esac
 
 # Debian package -> a file whose presence shows the package is usable.
 declare -A probes=(
@@ -29,8 +45,13 @@ declare -A probes=(
   [doxygen]=/usr/bin/doxygen
 )
 
+# What only the linux-i386 and win32 presets need.
+declare -A cross_only=([g++-multilib]=1 [g++-mingw-w64-i686]=1 [binutils-mingw-w64-i686]=1
+                       [qemu-user]=1)
+
 missing=()
 for package in "${!probes[@]}"; do
+  if [[ $native_only == yes && -n ${cross_only[$package]-} ]]; then continue; fi
   [[ -e "${probes[$package]}" ]] || missing+=("$package")
 done
 ((${#missing[@]} == 0)) && exit 0

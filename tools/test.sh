@@ -73,10 +73,15 @@ asan_tests_then_fuzz() {
   phase fuzz bash tools/fuzz.sh
 }
 
-phase set-up bash tools/bootstrap.sh
+# What the native presets need first; the cross compilers and qemu, a
+# larger download, install while native builds.
+phase set-up bash tools/bootstrap.sh --native-only
+in_background build/test-logs/set-up.log phase "set-up, cross" bash tools/bootstrap.sh
 phase format bash tools/check-format.sh
-# win32 first: the 32-bit build's tests load its DLLs, and the kit takes it.
-for preset in win32 native linux-i386; do
+phase "build native" bash tools/build-presets.sh --no-bootstrap native
+wait_for_background
+# win32 before linux-i386, whose tests load its DLLs; the kit takes both.
+for preset in win32 linux-i386; do
   phase "build $preset" bash tools/build-presets.sh --no-bootstrap "$preset"
 done
 # The kit's packages, from the builds just made: the native tests install
