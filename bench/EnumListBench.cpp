@@ -1,14 +1,16 @@
 // A walk over a plain list text of 10,000 and of 100,000 items: the walk is
 // linear in the list's length, so the ratio of the two (best of five runs
 // each) is about 10.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <string>
 
+#include <benchmark/benchmark.h>
+#include <qk/EnumList.h>
+
 #include "AllocationCounter.h"
-#include "EnumList.h"
 #include "RatioReporter.h"
+
+using namespace qk;
 
 namespace {
 

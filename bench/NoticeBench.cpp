@@ -1,15 +1,18 @@
 // Cost of one pin-changed notice through the GUI record's dispatcher entry,
 // against a baseline that makes the same four host calls directly, and the
 // heap allocations of a notice and of the integer reads and writes.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <cstring>
+
+#include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
 #include "BenchHosts.h"
 #include "GuiModule.h"
+#include "InstanceAccess.h"
 #include "RatioReporter.h"
+
+using namespace qk;
 
 namespace {
 
@@ -26,7 +29,7 @@ template <HostCallback Host>
 void BM_NoticeThroughDispatcherEntry(benchmark::State& state) {
     PinStore store;
     GuiModule module(Host, reinterpret_cast<HostValue>(&store));
-    GuiInstanceRecord* record = &module.record;
+    GuiInstanceRecord* record = &detail::InstanceAccess::record(module);
     const std::size_t before = allocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(record->dispatcherEntry(record, 7, 0, 0, nullptr, 0.0f));
@@ -59,8 +62,14 @@ void BM_FourDirectHostCalls(benchmark::State& state) {
 BENCHMARK(BM_FourDirectHostCalls<&minimalHost>)->Name("Direct/minimal host");
 BENCHMARK(BM_FourDirectHostCalls<&storeHost>)->Name("Direct/pin-store host");
 
+// The converter's GUI side with the shared accessor in reach of the benchmark.
+struct ReachableGui : GuiModule {
+    using GuiModule::GuiModule;
+    using SEGUI_base::pinAt;
+};
+
 void BM_IntegerReadAndWrite(benchmark::State& state) {
-    GuiModule module(&minimalHost, 0);
+    ReachableGui module(&minimalHost, 0);
     const std::size_t before = allocationCount();
     for (auto _ : state) {
         const std::int32_t value = module.pinAt(0).readInt();

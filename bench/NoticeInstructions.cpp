@@ -8,6 +8,9 @@
 
 #include "BenchHosts.h"
 #include "GuiModule.h"
+#include "InstanceAccess.h"
+
+using namespace qk;
 
 constexpr int kRounds = 100000;
 
@@ -29,8 +32,8 @@ extern "C" __attribute__((noinline)) void runDirect(HostCallback host, GuiInstan
 int main() {
     benchhosts::PinStore store;
     GuiModule module(&benchhosts::storeHost, reinterpret_cast<HostValue>(&store));
-    runNotices(&module.record, kRounds);
-    runDirect(&benchhosts::storeHost, &module.record, kRounds);
+    runNotices(&detail::InstanceAccess::record(module), kRounds);
+    runDirect(&benchhosts::storeHost, &detail::InstanceAccess::record(module), kRounds);
     std::printf("rounds %d\n", kRounds);
     return 0;
 }

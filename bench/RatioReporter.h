@@ -1,13 +1,13 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 // Console reporter that also keeps each benchmark's CPU time per iteration,
 // so that main can print the ratio of two benchmarks against its goal. The

@@ -7,8 +7,9 @@
 #
 # The installed layout, the same from every build (so the three installs fit
 # into one prefix), with nothing pointing back at this tree:
-#   include/qk/host_interface/         the C++ layer's headers
-#   include/qk/host_interface/binary/  the binary interface's headers
+#   include/qk/                        the C++ layer's public headers, as in
+#                                      host_interface/include/qk/
+#   include/qk/binary/                 the binary interface's headers
 #   lib/qk/<build>/                    the layer's static library, and the plug-in
 #                                      entry objects (objects/), for the build
 #                                      x86_64-linux, i386-linux or i686-windows
@@ -42,7 +43,8 @@ install(TARGETS ${QK_LAYER_TARGETS} EXPORT QkPluginKit
   OBJECTS DESTINATION ${kit_lib_dir}/objects ${kit})
 install(EXPORT QkPluginKit NAMESPACE QkPluginKit:: DESTINATION ${kit_cmake_dir}
         FILE QkPluginKit-${QK_KIT_BUILD}.cmake ${kit})
-install(DIRECTORY host_interface/ DESTINATION include/qk/host_interface ${kit}
+# The public headers only: the layer's own (host_interface/src/) stay here.
+install(DIRECTORY host_interface/include/ host_interface/binary/include/ DESTINATION include ${kit}
         FILES_MATCHING PATTERN "*.h")
 
 # The package: any build of the kit's version with the same major number

@@ -129,18 +129,28 @@ function(qk_add_plugin name)
 endfunction()
 
 # Writes the unit that defines a plug-in's pluginModule() from its two
-# classes; the header of each is named after its class (without namespaces).
+# classes; the header of each is named after its class (without namespaces),
+# and the kit's own bases (qk::PinTableModule, qk::SEModule_base,
+# qk::SEGUI_base, also written without qk::) come from <qk/...>.
 function(qk_write_plugin_assembly file name dsp_class gui_class)
-  string(REGEX REPLACE "^.*::" "" dsp_header ${dsp_class})
-  string(REGEX REPLACE "^.*::" "" gui_header ${gui_class})
+  foreach(side dsp gui)
+    set(class ${${side}_class})
+    if(class MATCHES "^(qk::)?(PinTableModule|SEModule_base|SEGUI_base)$")
+      set(${side}_class qk::${CMAKE_MATCH_2})
+      set(${side}_include "<qk/${CMAKE_MATCH_2}.h>")
+    else()
+      string(REGEX REPLACE "^.*::" "" header ${class})
+      set(${side}_include "\"${header}.h\"")
+    endif()
+  endforeach()
   file(CONFIGURE OUTPUT ${file} CONTENT [=[
 // ${name}'s module, as its qk_add_plugin names it: DSP side ${dsp_class},
 // GUI side ${gui_class}, strings from its moduleDefinition().
-#include "${dsp_header}.h"
-#include "${gui_header}.h"
-#include "PluginAssembly.h"
+#include ${dsp_include}
+#include ${gui_include}
+#include <qk/PluginAssembly.h>
 
-PluginModule pluginModule() {
+qk::PluginModule qk::pluginModule() {
     return assemblePluginModule<${dsp_class}, ${gui_class}>();
 }
 ]=])

@@ -2,7 +2,7 @@
 
 #include "OnOffConversion.h"
 
-void GuiModule::onGuiPinChanged(GuiPin& pin) {
+void GuiModule::onGuiPinChanged(qk::GuiPin& pin) {
     // Three reads, always in this order, each through the shared accessor used
     // at once; then at most one write, as the last action, so a notice the host
     // delivers from inside the write cannot disturb this one.

@@ -2,5 +2,5 @@
 
 void Module::onOpen() {
     SEModule_base::onOpen();
-    callHost(DspHostOpcode::Opened, 0, 0, nullptr, 0.0f);
+    callHost(qk::DspHostOpcode::Opened, 0, 0, nullptr, 0.0f);
 }

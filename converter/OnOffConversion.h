@@ -1,13 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
-#include "PinIndex.h"
+#include <qk/PinIndex.h>
+#include <qk/PinRow.h>
 
-// The ON/OFF converter's rule, apart from any host: given the pin that
-// changed and the three values read, which pin to write and with what.
+// The ON/OFF converter's pins and rule, apart from any host: given the pin
+// that changed and the three values read, which pin to write and with what.
 // Pins: 0 "Mode" (input), 1 "Invert" (input), 2 "Out" (output).
 //
 // Defined inline: it runs on every notice, and returned out of line the
@@ -15,15 +17,36 @@
 // for longer than the rule itself takes.
 namespace onoff {
 
-// Checked against each plug-in's pin table where it is defined (PinIndex.h).
-inline constexpr PinIndex<"Mode"> kModePin{0};
-inline constexpr PinIndex<"Invert"> kInvertPin{1};
-inline constexpr PinIndex<"Out"> kOutPin{2};
+// How a converter carries the on/off state on "Mode" or "Out": the list
+// "OFF,ON" (OFF is 0, ON is 1) or a boolean.
+struct PinForm {
+    qk::PinDatatype datatype;  // Enum16 or Bool8
+    const char* listText;      // the list pin's text; null for a boolean
+};
+inline constexpr PinForm kListForm{qk::PinDatatype::Enum16, "OFF,ON"};
+inline constexpr PinForm kBooleanForm{qk::PinDatatype::Bool8, nullptr};
+
+// A converter's pin table: the rule's three pins, all served on the GUI
+// side; each plug-in chooses the forms of "Mode" and "Out".
+consteval std::array<qk::PinRow, 3> pinTable(PinForm mode, PinForm out) {
+    return {{
+        {"Mode", qk::PinDirection::In, mode.datatype, mode.listText, qk::PinFlags::GuiSide},
+        {"Invert", qk::PinDirection::In, qk::PinDatatype::Bool8, nullptr, qk::PinFlags::GuiSide},
+        {"Out", qk::PinDirection::Out, out.datatype, out.listText, qk::PinFlags::GuiSide},
+    }};
+}
+
+// The rule finds its pins by name in a converter's table; every converter's
+// table has the same names in the same places, whatever the forms.
+inline constexpr std::array<qk::PinRow, 3> kPins = pinTable(kBooleanForm, kBooleanForm);
+inline constexpr std::int32_t kModePin = qk::pinIndex<kPins, "Mode">;
+inline constexpr std::int32_t kInvertPin = qk::pinIndex<kPins, "Invert">;
+inline constexpr std::int32_t kOutPin = qk::pinIndex<kPins, "Out">;
 
 struct PinValues {
-    std::int32_t invert;  // pin 1
-    std::int32_t mode;    // pin 0
-    std::int32_t out;     // pin 2
+    std::int32_t invert;  // "Invert"
+    std::int32_t mode;    // "Mode"
+    std::int32_t out;     // "Out"
 };
 
 struct PinWrite {

@@ -33,8 +33,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "EnumList.h"
-#include "ListWalk.h"
+#include <qk/EnumList.h>
+#include <qk/ListWalk.h>
+
+using namespace qk;
 
 namespace {
 

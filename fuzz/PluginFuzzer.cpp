@@ -59,13 +59,16 @@
 #include <string>
 #include <vector>
 
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/ModuleDescription.h>
+#include <qk/binary/PinDescription.h>
+
 #include "InterfaceCalls.h"
 #include "LoadedPlugin.h"
-#include "ModuleDescription.h"
-#include "PinDescription.h"
 #include "RegisteredPlugin.h"
+
+using namespace qk;
 
 namespace {
 

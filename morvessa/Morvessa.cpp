@@ -1,21 +1,15 @@
 // Morvessa: a boolean "Mode" drives the list "Out" (OFF, ON), with a boolean
 // "Invert". Tarvolane's pins with the datatypes of "Mode" and "Out" swapped.
-#include <array>
+#include <qk/ModuleDefinition.h>
 
-#include "ModuleDefinition.h"
 #include "OnOffConversion.h"
 
 namespace {
 
-constexpr std::array<PinRow, 3> kPins{{
-    {"Mode", PinDirection::In, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
-    {"Invert", PinDirection::In, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
-    {"Out", PinDirection::Out, PinDatatype::Enum16, "OFF,ON", PinFlags::GuiSide},
-}};
-// The converter's GUI side names these pins by index.
-static_assert(pinIndicesMatch<kPins, onoff::kModePin, onoff::kInvertPin, onoff::kOutPin>());
+// The converter's pins, "Mode" as a boolean, "Out" as the list.
+constexpr auto kPins = onoff::pinTable(onoff::kBooleanForm, onoff::kListForm);
 
-constexpr ModuleDefinition kMorvessa{
+constexpr qk::ModuleDefinition kMorvessa{
     "QK morvessa",
     "QK Morvessa 1.0",
     "Convert bool to list with the labels ON or OFF\n"
@@ -28,6 +22,6 @@ constexpr ModuleDefinition kMorvessa{
 
 }  // namespace
 
-const ModuleDefinition& moduleDefinition() {
+const qk::ModuleDefinition& qk::moduleDefinition() {
     return kMorvessa;
 }

@@ -1,21 +1,15 @@
 // Tarvolane: a list "Mode" (OFF, ON) drives the boolean "Out", with a
 // boolean "Invert".
-#include <array>
+#include <qk/ModuleDefinition.h>
 
-#include "ModuleDefinition.h"
 #include "OnOffConversion.h"
 
 namespace {
 
-constexpr std::array<PinRow, 3> kPins{{
-    {"Mode", PinDirection::In, PinDatatype::Enum16, "OFF,ON", PinFlags::GuiSide},
-    {"Invert", PinDirection::In, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
-    {"Out", PinDirection::Out, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
-}};
-// The converter's GUI side names these pins by index.
-static_assert(pinIndicesMatch<kPins, onoff::kModePin, onoff::kInvertPin, onoff::kOutPin>());
+// The converter's pins, "Mode" as the list, "Out" as a boolean.
+constexpr auto kPins = onoff::pinTable(onoff::kListForm, onoff::kBooleanForm);
 
-constexpr ModuleDefinition kTarvolane{
+constexpr qk::ModuleDefinition kTarvolane{
     "QK Tarvolane",
     "QK Tarvolane 1.0",
     "Convert a list with the labels ON or OFF to a single bool\n"
@@ -28,6 +22,6 @@ constexpr ModuleDefinition kTarvolane{
 
 }  // namespace
 
-const ModuleDefinition& moduleDefinition() {
+const qk::ModuleDefinition& qk::moduleDefinition() {
     return kTarvolane;
 }

@@ -6,24 +6,27 @@
 //
 // Each attempt arms its FailingAllocation around the code under test alone
 // and checks afterwards, so that no allocation of the test's own can fail.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/EnumList.h>
+#include <qk/SEGUI_base.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/ModuleDescription.h>
+#include <qk/binary/PinDescription.h>
+
 #include "AllocationControl.h"
-#include "DspInstanceRecord.h"
-#include "EnumList.h"
-#include "GuiInstanceRecord.h"
 #include "InterfaceCalls.h"
 #include "LoadedPlugin.h"
-#include "ModuleDescription.h"
-#include "PinDescription.h"
+#include "OpenInstances.h"
 #include "RecordingHost.h"
 #include "RegisteredPlugin.h"
-#include "SEGUI_base.h"
+
+using namespace qk;
 
 namespace {
 
@@ -240,7 +243,7 @@ protected:
     void SetUp() override { host.reserveCalls(4); }
 
     RecordingHost host;
-    SEGUI_base gui{RecordingHost::callback(), host.hostValue()};
+    OpenGui gui{RecordingHost::callback(), host.hostValue()};
 };
 
 // What a text read gave with an allocation failing: its text, or the

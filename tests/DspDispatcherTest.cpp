@@ -1,6 +1,4 @@
 // The DSP dispatcher: which virtual operation each opcode reaches, with what.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -9,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/SEModule_base.h>
+
 #include "DspProbeModule.h"
 #include "InstanceDispatcherTest.h"
-#include "SEModule_base.h"
+#include "OpenInstances.h"
+
+using namespace qk;
 
 namespace {
 
@@ -65,7 +68,7 @@ TEST(DspDispatcher, EachOpcodeReachesItsOperationAndStoresOnlyItsOwnArgument) {
 
 TEST(DspDispatcher, SampleRateIsStoredAsGiven) {
     std::vector<std::string> log;
-    SEModule_base plain(nullptr, 0);
+    OpenModule plain(nullptr, 0);
     const float rates[] = {std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(), -0.0f, 1e-45f};
     for (float rate : rates) {
@@ -130,11 +133,11 @@ TEST(DspDispatcher, RoutineInfoIsOneRecordDescribingTheInstanceAskedLast) {
     const auto* info = reinterpret_cast<const RoutineRefInfo*>(fromSecond);
     EXPECT_EQ(info->one, 1u);
     EXPECT_EQ(info->refSize, sizeof(RoutineRef));
-    EXPECT_EQ(info->routine, &second.processRoutine);
+    EXPECT_EQ(info->routine, &processRoutineOf(second));
     EXPECT_EQ(info->zero, 0u);
 
     EXPECT_EQ(sendOpcode(first, 13), fromFirst);
-    EXPECT_EQ(info->routine, &first.processRoutine);
+    EXPECT_EQ(info->routine, &processRoutineOf(first));
     EXPECT_TRUE(log.empty()) << "no virtual operation";
 }
 
@@ -159,7 +162,7 @@ struct DspSide {
     static constexpr std::int32_t kDefaultOpcodes[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     static void prepareHost(RecordingHost& host) { host.setPinCount(3); }
     static void expectDefaultsLeftAlone(const SEModule_base& plain, const RecordingHost& host) {
-        EXPECT_EQ(plain.boundPinCount, 0) << "the base describes no pin";
+        EXPECT_EQ(plain.boundPinCount(), 0) << "the base describes no pin";
         EXPECT_EQ(host.opcodes(), (std::vector<std::int32_t>{14})) << "only open asks the host";
     }
 };

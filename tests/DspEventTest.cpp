@@ -1,18 +1,21 @@
 // Events the host delivers, the process routine, and routines that travel
 // in events.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/MemberRoutine.h>
+#include <qk/SEModule_base.h>
+
 #include "DspProbeModule.h"
-#include "MemberRoutine.h"
+#include "OpenInstances.h"
 #include "RecordingHost.h"
 #include "RoutineToken.h"
-#include "SEModule_base.h"
+
+using namespace qk;
 
 namespace {
 
@@ -39,7 +42,7 @@ protected:
 
     std::vector<std::int32_t> statuses() {
         std::vector<std::int32_t> result;
-        for (std::int32_t i = 0; i < probe.boundPinCount; ++i)
+        for (std::int32_t i = 0; i < probe.boundPinCount(); ++i)
             result.push_back(probe.pinAt(i)->getStatus());
         return result;
     }
@@ -51,7 +54,7 @@ protected:
 
 TEST_F(DspEventTest, PinStatusReachesThePinAndOneIsSeenOnlyDuringTheNotice) {
     open();
-    ASSERT_EQ(probe.boundPinCount, 3);
+    ASSERT_EQ(probe.boundPinCount(), 3);
     deliverEvent(probe, eventOf(0, 1, 1));
     EXPECT_EQ(log, (std::vector<std::string>{"status 1 1"}));
     EXPECT_EQ(statuses(), (std::vector<std::int32_t>{0, 0, 0}));
@@ -76,7 +79,7 @@ TEST_F(DspEventTest, PinStatusStaysConsistentWhenTheNotificationThrows) {
     ThrowingProbe throwing{log, host};
     throwing.table = probe.table;
     sendOpcode(throwing, 0);
-    ASSERT_EQ(throwing.boundPinCount, 3);
+    ASSERT_EQ(throwing.boundPinCount(), 3);
     EXPECT_NO_THROW(deliverEvent(throwing, eventOf(0, 1, 1)));
     EXPECT_NO_THROW(deliverEvent(throwing, eventOf(0, 2, 2)));
     EXPECT_EQ(throwing.pinAt(1)->getStatus(), 0);
@@ -108,12 +111,12 @@ TEST_F(DspEventTest, OtherTypesChangeNothing) {
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(statuses(), (std::vector<std::int32_t>{0, 0, 0}));
     EXPECT_EQ(probe.getProcessRoutine().code, before.code);
-    EXPECT_EQ(probe.record.processEntry, before.code);
+    EXPECT_EQ(recordOf(probe).processEntry, before.code);
     EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(DspEventTest, AMissingEventRecordIsIgnored) {
-    probe.record.eventEntry(&probe, nullptr);
+    recordOf(probe).eventEntry(recordOf(probe).object, nullptr);
     EXPECT_TRUE(log.empty());
 }
 
@@ -213,7 +216,7 @@ TEST_F(DspEventTest, SetProcessRoutineStoresAndAnnouncesOnlyAChange) {
         EXPECT_EQ(now.adjustment, expected.adjustment) << step.what;
         EXPECT_EQ(now.further[0], expected.further[0]) << step.what;
         EXPECT_EQ(now.further[1], expected.further[1]) << step.what;
-        EXPECT_EQ(probe.record.processEntry, expected.code) << step.what;
+        EXPECT_EQ(recordOf(probe).processEntry, expected.code) << step.what;
         if (step.changes) {
             ASSERT_EQ(host.calls().size(), 1u) << step.what;
             const HostCall& call = host.calls()[0];
@@ -231,9 +234,9 @@ TEST_F(DspEventTest, SetProcessRoutineStoresAndAnnouncesOnlyAChange) {
 
 TEST_F(DspEventTest, TheProcessEntryRunsTheInstalledMember) {
     probe.setProcessRoutine(memberRoutine<&ProbeModule::tick>());
-    probe.record.processEntry(probe.record.object);
+    recordOf(probe).processEntry(recordOf(probe).object);
     EXPECT_EQ(log, (std::vector<std::string>{"tick"}));
-    defaultProcess(&probe);  // does nothing with what it is given
+    defaultProcess(recordOf(probe).object);  // does nothing with what it is given
     defaultProcess(nullptr);
     EXPECT_EQ(log.size(), 1u);
 }
@@ -256,8 +259,8 @@ TEST(MemberRoutine, RunsOnTheWholeObjectOfAClassWithFurtherBases) {
     std::vector<std::string> log;
     LayeredModule module(log);
     module.setProcessRoutine(memberRoutine<&LayeredModule::touch>());
-    ASSERT_NE(static_cast<void*>(module.record.object), static_cast<void*>(&module));
-    module.record.processEntry(module.record.object);
+    ASSERT_NE(static_cast<void*>(recordOf(module).object), static_cast<void*>(&module));
+    recordOf(module).processEntry(recordOf(module).object);
     EXPECT_EQ(module.seen, &module);
 
     module.seen = nullptr;

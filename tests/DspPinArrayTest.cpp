@@ -1,8 +1,6 @@
 // The life of an instance's pin array: allocated at open, replaced by a
 // later open, released with the instance. Array allocations are watched
 // through the global array operators, which this test program replaces.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -11,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/SEModule_base.h>
+
 #include "DspProbeModule.h"
+#include "OpenInstances.h"
 #include "RecordingHost.h"
-#include "SEModule_base.h"
+
+using namespace qk;
 
 namespace {
 
@@ -104,13 +107,13 @@ TEST_F(DspPinArrayTest, ASecondOpenReleasesTheOldArrayBeforeAllocatingTheNewOne)
     const std::vector<ArrayEvent> first = openWatched(3);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_TRUE(first[0].allocated);
-    EXPECT_EQ(probe->boundPinCount, 3);
+    EXPECT_EQ(probe->boundPinCount(), 3);
 
     const std::vector<ArrayEvent> second = openWatched(2);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0], (ArrayEvent{false, first[0].block})) << "the old array goes first";
     EXPECT_TRUE(second[1].allocated);
-    EXPECT_EQ(probe->boundPinCount, 2);
+    EXPECT_EQ(probe->boundPinCount(), 2);
     EXPECT_EQ(probe->pinAt(1)->getOwner(), probe);
 
     const std::vector<ArrayEvent> closing = watched([&] {
@@ -123,11 +126,11 @@ TEST_F(DspPinArrayTest, ASecondOpenReleasesTheOldArrayBeforeAllocatingTheNewOne)
 
 TEST_F(DspPinArrayTest, AnOpenThatHearsNoPinsKeepsTheOldArrayAndItsPins) {
     openWatched(3);
-    SEPin* const pins = probe->pins;
+    SEPin* const pins = pinsOf(*probe);
     for (std::int32_t count : {0, -1, INT32_MIN}) {
         EXPECT_TRUE(openWatched(count).empty()) << count;
-        EXPECT_EQ(probe->pins, pins);
-        EXPECT_EQ(probe->boundPinCount, 3);
+        EXPECT_EQ(pinsOf(*probe), pins);
+        EXPECT_EQ(probe->boundPinCount(), 3);
     }
     log.clear();
     deliverEvent(*probe, DspEvent{0, 0, 2, 0, 2, 0});
@@ -138,8 +141,8 @@ TEST_F(DspPinArrayTest, AnOpenThatHearsNoPinsKeepsTheOldArrayAndItsPins) {
 TEST_F(DspPinArrayTest, APinCountTheMemoryCannotHoldLeavesNoPins) {
     openWatched(3);
     EXPECT_NO_THROW(openWatched(INT32_MAX));
-    EXPECT_EQ(probe->pins, nullptr);
-    EXPECT_EQ(probe->boundPinCount, 0);
+    EXPECT_EQ(pinsOf(*probe), nullptr);
+    EXPECT_EQ(probe->boundPinCount(), 0);
     log.clear();
     deliverEvent(*probe, DspEvent{0, 0, 2, 0, 0, 0});
     EXPECT_TRUE(log.empty()) << "no pin to hear the event";

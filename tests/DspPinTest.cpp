@@ -1,6 +1,4 @@
 // Pin set-up at open, and the pins' own requests to the host.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -8,10 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/SEModule_base.h>
+#include <qk/SEPin.h>
+
 #include "DspProbeModule.h"
+#include "OpenInstances.h"
 #include "RecordingHost.h"
-#include "SEModule_base.h"
-#include "SEPin.h"
+
+using namespace qk;
 
 namespace {
 
@@ -131,9 +134,9 @@ TEST(DspPinSetUp, OpenBindsPinsToTheDescriptionsThatWantThem) {
         std::vector<std::pair<std::int32_t, std::int32_t>> requests;
         for (const HostCall& call : host.calls()) requests.emplace_back(call.opcode, call.index);
         EXPECT_EQ(requests, c.requests);
-        EXPECT_EQ(probe.pins != nullptr, c.reportedPins > 0);
-        ASSERT_EQ(probe.boundPinCount, static_cast<std::int32_t>(c.pins.size()));
-        for (std::int32_t i = 0; i < probe.boundPinCount; ++i) {
+        EXPECT_EQ(pinsOf(probe) != nullptr, c.reportedPins > 0);
+        ASSERT_EQ(probe.boundPinCount(), static_cast<std::int32_t>(c.pins.size()));
+        for (std::int32_t i = 0; i < probe.boundPinCount(); ++i) {
             const ExpectedPin& want = c.pins[static_cast<std::size_t>(i)];
             const SEPin* pin = probe.pinAt(i);
             EXPECT_EQ(pin->getOwner(), &probe) << i;
@@ -167,7 +170,7 @@ TEST(DspPinSetUp, AFloatPinsOwnStorageReadsZero) {
     ProbeModule probe(log, host);
     probe.table = {{kFloat}};
     sendOpcode(probe, 0);
-    ASSERT_EQ(probe.boundPinCount, 1);
+    ASSERT_EQ(probe.boundPinCount(), 1);
     float value = -1.0f;
     std::memcpy(&value, probe.pinAt(0)->getValuePointer(), sizeof value);
     EXPECT_EQ(value, 0.0f);
@@ -201,7 +204,7 @@ TEST_F(DspPinRequestTest, Opcodes0And4CarryThePinsIndexAndTheCallersArguments) {
     ASSERT_EQ(host.calls().size(), 2u);
     const HostCall& first = host.calls()[0];
     const HostCall& second = host.calls()[1];
-    EXPECT_EQ(first.record, &probe.record);
+    EXPECT_EQ(first.record, &recordOf(probe));
     EXPECT_EQ(std::vector<std::int32_t>({first.opcode, first.index, first.value}),
               std::vector<std::int32_t>({0, 0, -9}));
     EXPECT_EQ(first.pointer, &pointee);

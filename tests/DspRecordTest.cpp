@@ -1,7 +1,5 @@
 // The DSP instance record as the host sees it after construction, and the
 // requests the module base sends to the host.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -10,31 +8,36 @@
 #include <new>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/MemberRoutine.h>
+#include <qk/SEModule_base.h>
+
 #include "DspProbeModule.h"
 #include "InstanceRecordTest.h"
-#include "MemberRoutine.h"
+#include "OpenInstances.h"
 #include "RecordBytes.h"
 #include "RecordingHost.h"
-#include "SEModule_base.h"
+
+using namespace qk;
 
 namespace {
 
 TEST(DspRecord, FieldsAfterConstruction) {
     RecordingHost host;
-    SEModule_base module(RecordingHost::callback(), 0x12345678u);
-    EXPECT_EQ(module.record.magic, 0x5345504Cu);
-    EXPECT_EQ(module.record.version, 1u);
-    EXPECT_EQ(module.record.hostValue, 0x12345678u);
-    EXPECT_EQ(module.record.object, &module);
-    EXPECT_EQ(module.record.reserved1, 0u);
-    EXPECT_EQ(module.record.dispatcherEntry, &dspDispatchEntry);
-    EXPECT_EQ(module.record.processEntry, &defaultProcess);
-    EXPECT_EQ(module.record.eventEntry, &dspEventEntry);
-    for (std::uint32_t word : module.record.reserved2) EXPECT_EQ(word, 0u);
+    OpenModule module(RecordingHost::callback(), 0x12345678u);
+    EXPECT_EQ(recordOf(module).magic, 0x5345504Cu);
+    EXPECT_EQ(recordOf(module).version, 1u);
+    EXPECT_EQ(recordOf(module).hostValue, 0x12345678u);
+    EXPECT_EQ(static_cast<void*>(recordOf(module).object), static_cast<void*>(&module));
+    EXPECT_EQ(recordOf(module).reserved1, 0u);
+    EXPECT_EQ(recordOf(module).dispatcherEntry, &dspDispatchEntry);
+    EXPECT_EQ(recordOf(module).processEntry, &defaultProcess);
+    EXPECT_EQ(recordOf(module).eventEntry, &dspEventEntry);
+    for (std::uint32_t word : recordOf(module).reserved2) EXPECT_EQ(word, 0u);
 
     EXPECT_EQ(module.getSampleRate(), 44100.0f);
     EXPECT_EQ(module.getBlockSize(), 1024);
-    EXPECT_EQ(module.pins, nullptr);
+    EXPECT_EQ(pinsOf(module), nullptr);
     const RoutineRef routine = module.getProcessRoutine();
     EXPECT_EQ(routine.code, &defaultProcess);
     EXPECT_EQ(routine.adjustment, 0);
@@ -61,14 +64,15 @@ TEST(DspRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
         place(expected, offsetof(DspInstanceRecord, dispatcherEntry), &dspDispatchEntry);
         place(expected, offsetof(DspInstanceRecord, processEntry), &defaultProcess);
         place(expected, offsetof(DspInstanceRecord, eventEntry), &dspEventEntry);
-        EXPECT_EQ(bytesOf(&module->record, sizeof module->record), expected) << "junk " << junk;
+        EXPECT_EQ(bytesOf(&recordOf(*module), sizeof recordOf(*module)), expected)
+            << "junk " << junk;
 
         const RoutineRef routine = module->getProcessRoutine();
         EXPECT_EQ(routine.code, &defaultProcess);
         EXPECT_EQ(std::vector<std::uint32_t>({static_cast<std::uint32_t>(routine.adjustment),
                                               routine.further[0], routine.further[1]}),
                   std::vector<std::uint32_t>({0, 0, 0}));
-        EXPECT_EQ(module->pins, nullptr);
+        EXPECT_EQ(pinsOf(*module), nullptr);
         module->~SEModule_base();
     }
 }
@@ -88,12 +92,12 @@ TEST(DspRecord, ExactBytesOnThe32BitBuild) {
     std::memset(memory, 0xEE, sizeof memory);
     auto* module = new (memory) SEModule_base(nullptr, 0xCAFEF00Du);
 
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&module->record);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&recordOf(*module));
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4),
               (std::vector<std::uint8_t>{0x4C, 0x50, 0x45, 0x53}));
     std::array<std::uint32_t, 12> words{};
-    static_assert(sizeof words == sizeof module->record);
-    std::memcpy(words.data(), &module->record, sizeof words);
+    static_assert(sizeof words == sizeof recordOf(*module));
+    std::memcpy(words.data(), &recordOf(*module), sizeof words);
     const std::array<std::uint32_t, 12> expected = {0x5345504C,
                                                     1,
                                                     0xCAFEF00D,
@@ -112,11 +116,11 @@ TEST(DspRecord, ExactBytesOnThe32BitBuild) {
 #endif
 
 // callHost's rules, kept alike by both sides (InstanceRecordTest.h).
-INSTANTIATE_TYPED_TEST_SUITE_P(DspRecord, InstanceRecord, ::testing::Types<SEModule_base>);
+INSTANTIATE_TYPED_TEST_SUITE_P(DspRecord, InstanceRecord, ::testing::Types<OpenModule>);
 
 TEST(DspRecord, QueryHostOp3AndSendEvent) {
     RecordingHost host;
-    SEModule_base module(RecordingHost::callback(), host.hostValue());
+    OpenModule module(RecordingHost::callback(), host.hostValue());
     host.setPosition(-12);
     EXPECT_EQ(module.queryHostOp3(), -12);
 
@@ -152,12 +156,12 @@ TEST(DspRecord, WithoutCallbackEveryRequestAnswersZero) {
     EXPECT_EQ(module.scheduleRoutine(1, memberRoutine<&ProbeModule::tick>()), 0);
 
     module.setProcessRoutine(memberRoutine<&ProbeModule::tick>());
-    EXPECT_EQ(module.record.processEntry, memberRoutine<&ProbeModule::tick>().code);
+    EXPECT_EQ(recordOf(module).processEntry, memberRoutine<&ProbeModule::tick>().code);
 
     // Open hears a pin count of 0: no array, and describePin is asked for
     // index 0 and for the index before it.
     EXPECT_EQ(sendOpcode(module, 0), 0);
-    EXPECT_EQ(module.pins, nullptr);
+    EXPECT_EQ(pinsOf(module), nullptr);
     EXPECT_EQ(module.described, (std::vector<std::int32_t>{0, -1}));
 
     // A pin bound by hand: its requests answer 0 too.

@@ -1,15 +1,16 @@
 // Enumeration list texts: the items a walk yields and the count for both
 // forms, the searches and the free functions, number reading, and the edges
 // of the 32-bit range.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "EnumList.h"
+#include <gtest/gtest.h>
+#include <qk/EnumList.h>
+
+using namespace qk;
 
 namespace {
 

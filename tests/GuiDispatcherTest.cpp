@@ -1,13 +1,16 @@
 // The GUI dispatcher: which virtual operation each opcode reaches, with what.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/SEGUI_base.h>
+
 #include "InstanceDispatcherTest.h"
-#include "SEGUI_base.h"
+#include "OpenInstances.h"
+
+using namespace qk;
 
 namespace {
 
@@ -44,7 +47,7 @@ struct ProbeGui : SEGUI_base {
     }
     void onGuiPinChanged(GuiPin& pin) override {
         note("pin " + std::to_string(pin.index()) + (pin.owner() == this ? " own" : " other"));
-        EXPECT_NE(&pin, &sharedPin) << "the notice's pin is not the shared accessor";
+        EXPECT_NE(&pin, &sharedPinOfLibrary()) << "the notice's pin is not the shared accessor";
     }
 
     void note(const std::string& entry) { log.push_back(entry); }
@@ -97,7 +100,7 @@ TEST(GuiDispatcher, EachOpcodeReachesItsOperation) {
     for (const DispatchCase& c : cases) {
         std::vector<std::string> log;
         ProbeGui probe(log);
-        GuiInstanceRecord* record = &probe.record;
+        GuiInstanceRecord* record = &recordOf(probe);
         EXPECT_EQ(
             record->dispatcherEntry(record, c.opcode, c.index, c.value, &pointee, c.floatValue),
             c.result)
@@ -109,12 +112,12 @@ TEST(GuiDispatcher, EachOpcodeReachesItsOperation) {
 TEST(GuiDispatcher, Opcode10AnswersTheModulesBoolean) {
     std::vector<std::string> log;
     ProbeGui probe(log);
-    EXPECT_EQ(probe.dispatch(10, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(dispatchTo(probe, 10, 0, 0, nullptr, 0.0f), 0);
     probe.answer10 = true;
-    EXPECT_EQ(probe.dispatch(10, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(dispatchTo(probe, 10, 0, 0, nullptr, 0.0f), 1);
 
-    SEGUI_base plain(nullptr, 0);
-    EXPECT_EQ(plain.dispatch(10, 0, 0, nullptr, 0.0f), 0) << "the default answers false";
+    OpenGui plain(nullptr, 0);
+    EXPECT_EQ(dispatchTo(plain, 10, 0, 0, nullptr, 0.0f), 0) << "the default answers false";
 }
 
 }  // namespace
@@ -128,7 +131,7 @@ struct GuiSide {
         return new ProbeGui(log);
     }
     static ResultWord send(SEGUI_base& gui, std::int32_t opcode) {
-        GuiInstanceRecord* record = &gui.record;
+        GuiInstanceRecord* record = &recordOf(gui);
         return record->dispatcherEntry(record, opcode, 0, 0, nullptr, 0.0f);
     }
     // Not 1 (close).

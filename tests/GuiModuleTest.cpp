@@ -1,14 +1,17 @@
 // The ON/OFF converter, driven the way the host drives it: pin values in the
 // host, a pin-changed notice through the record's dispatcher entry.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "GuiModule.h"
 #include "OnOffConversion.h"
+#include "OpenInstances.h"
 #include "RecordingHost.h"
+
+using namespace qk;
 
 namespace {
 
@@ -72,7 +75,7 @@ TEST(GuiModule, EveryNoticeReadsThreePinsThenWritesAtMostOnce) {
     for (const ConversionCase& c : conversionCases()) {
         RecordingHost host;
         auto* module = new GuiModule(RecordingHost::callback(), host.hostValue());
-        GuiInstanceRecord* record = &module->record;
+        GuiInstanceRecord* record = &recordOf(*module);
         host.setPin(1, c.invert);
         host.setPin(0, c.mode);
         host.setPin(2, c.out);
@@ -117,10 +120,10 @@ TEST(GuiModule, ANewInstanceSendsNothingAndOtherOpcodesSendNothing) {
     auto* module = new GuiModule(RecordingHost::callback(), host.hostValue());
     int pointee = 0;
     for (std::int32_t opcode : {0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, -1}) {
-        module->dispatch(opcode, 0, 0, &pointee, 0.0f);
+        dispatchTo(*module, opcode, 0, 0, &pointee, 0.0f);
     }
     EXPECT_TRUE(host.calls().empty());
-    EXPECT_EQ(module->dispatch(1, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(dispatchTo(*module, 1, 0, 0, nullptr, 0.0f), 1);
     EXPECT_TRUE(host.calls().empty());
 }
 
@@ -135,13 +138,13 @@ TEST(GuiModule, WithAnEchoingHostAModeChangeSettlesWithModeUnchanged) {
         host.setPin(1, s.invert);
         host.setPin(0, s.mode);
         host.setPin(2, s.out);
-        module->dispatch(7, 0, 0, nullptr, 0.0f);
+        dispatchTo(*module, 7, 0, 0, nullptr, 0.0f);
         EXPECT_FALSE(host.depthExceeded());
         EXPECT_EQ(host.pin(0), s.mode);
         EXPECT_EQ(host.pin(2), s.mode ^ s.invert);
         // Mode notice -> Out write (changed, echoed) -> Mode write (unchanged): settles.
         EXPECT_EQ(host.deepestEcho(), 1);
-        module->dispatch(1, 0, 0, nullptr, 0.0f);
+        dispatchTo(*module, 1, 0, 0, nullptr, 0.0f);
     }
 }
 
@@ -152,11 +155,11 @@ TEST(GuiModule, AnOutChangeWithInvertCarriesBackToMode) {
     host.setPin(1, 1);
     host.setPin(0, 1);
     host.setPin(2, 1);  // the user sets Out to ON while Invert is on
-    module->dispatch(7, 2, 0, nullptr, 0.0f);
+    dispatchTo(*module, 7, 2, 0, nullptr, 0.0f);
     EXPECT_EQ(host.pin(0), 0);
     EXPECT_EQ(host.pin(2), 1);
     EXPECT_FALSE(host.depthExceeded());
-    module->dispatch(1, 0, 0, nullptr, 0.0f);
+    dispatchTo(*module, 1, 0, 0, nullptr, 0.0f);
 }
 
 }  // namespace

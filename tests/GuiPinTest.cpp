@@ -1,22 +1,25 @@
 // The GUI pin accessor: the host requests behind each operation, the shared
 // accessor, and the text reads' handling of what the host answers.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/SEGUI_base.h>
+
+#include "OpenInstances.h"
 #include "RecordingHost.h"
-#include "SEGUI_base.h"
+
+using namespace qk;
 
 namespace {
 
 class GuiPinTest : public ::testing::Test {
 protected:
     RecordingHost host;
-    SEGUI_base gui{RecordingHost::callback(), host.hostValue()};
+    OpenGui gui{RecordingHost::callback(), host.hostValue()};
 
     const HostCall& onlyCall() {
         EXPECT_EQ(host.calls().size(), 1u);
@@ -45,28 +48,28 @@ TEST_F(GuiPinTest, EachOperationSendsItsRequest) {
     host.setPin(3, 77);
     host.setText(3, "abc");
     EXPECT_EQ(gui.pinAt(3).readInt(), 77);
-    expectRequest(onlyCall(), &gui.record, 3, {14, 0, true, 0.0f});
+    expectRequest(onlyCall(), &recordOf(gui), 3, {14, 0, true, 0.0f});
 
     host.clearCalls();
     host.setPinFloat(3, -2.5f);
     EXPECT_EQ(gui.pinAt(3).readFloat(), -2.5f);
-    expectRequest(onlyCall(), &gui.record, 3, {14, 0, true, 0.0f});
+    expectRequest(onlyCall(), &recordOf(gui), 3, {14, 0, true, 0.0f});
 
     host.clearCalls();
     gui.pinAt(3).writeInt(1);
-    expectRequest(onlyCall(), &gui.record, 3, {15, 1, false, 0.0f});
+    expectRequest(onlyCall(), &recordOf(gui), 3, {15, 1, false, 0.0f});
 
     host.clearCalls();
     gui.pinAt(3).writeFloat(1.0f);
-    expectRequest(onlyCall(), &gui.record, 3, {15, 0, false, 1.0f});
+    expectRequest(onlyCall(), &recordOf(gui), 3, {15, 0, false, 1.0f});
 
     host.clearCalls();
     EXPECT_EQ(gui.pinAt(3).readText(), "abc");
-    expectRequest(onlyCall(), &gui.record, 3, {7, 0, false, 0.0f});
+    expectRequest(onlyCall(), &recordOf(gui), 3, {7, 0, false, 0.0f});
 
     host.clearCalls();
     gui.pinAt(3).writeText("hello");
-    expectRequest(onlyCall(), &gui.record, 3, {6, 0, true, 0.0f});
+    expectRequest(onlyCall(), &recordOf(gui), 3, {6, 0, true, 0.0f});
     EXPECT_EQ(host.text(3), "hello");
 }
 
@@ -78,7 +81,7 @@ TEST_F(GuiPinTest, ReadsYieldZeroWhenTheHostWritesNothing) {
 
 TEST_F(GuiPinTest, PinAtRebindsTheOneSharedAccessorAcrossInstances) {
     RecordingHost otherHost;
-    SEGUI_base other(RecordingHost::callback(), otherHost.hostValue());
+    OpenGui other(RecordingHost::callback(), otherHost.hostValue());
     host.setPin(0, 7);
     otherHost.setPin(2, 42);
     GuiPin& first = gui.pinAt(0);
@@ -133,7 +136,7 @@ TEST_F(GuiPinTest, ReadWideTextCopiesUpToTheTerminatorWithinTheBuffer) {
         host.setWideText(4, c.reportedLength, c.hostUnits);
         EXPECT_EQ(gui.pinAt(4).readWideText(), c.expected) << c.what;
         ASSERT_EQ(host.calls().size(), c.requests) << c.what;
-        expectRequest(host.calls()[0], &gui.record, 4, {17, 0, false, 0.0f});
+        expectRequest(host.calls()[0], &recordOf(gui), 4, {17, 0, false, 0.0f});
         if (c.requests == 2) {
             const HostCall& second = host.calls()[1];
             EXPECT_EQ(second.opcode, 17);
@@ -155,7 +158,7 @@ TEST_F(GuiPinTest, ReadWideTextWithNegativeLengthFailsBeforeTheSecondRequest) {
 
 TEST_F(GuiPinTest, ReadWideTextKeepsItsPinWhenTheHostRebindsTheAccessorInBetween) {
     RecordingHost otherHost;
-    SEGUI_base other(RecordingHost::callback(), otherHost.hostValue());
+    OpenGui other(RecordingHost::callback(), otherHost.hostValue());
     host.setWideText(4, 3, WideString(u"ab\0", 3));
     host.answer = [&](const HostCall& call) -> std::optional<ResultWord> {
         if (call.opcode == 17 && call.pointer == nullptr) other.pinAt(9).readInt();  // nested
@@ -164,7 +167,7 @@ TEST_F(GuiPinTest, ReadWideTextKeepsItsPinWhenTheHostRebindsTheAccessorInBetween
     EXPECT_EQ(gui.pinAt(4).readWideText(), u"ab");
     ASSERT_EQ(host.calls().size(), 2u);
     EXPECT_EQ(host.calls()[1].index, 4);
-    EXPECT_EQ(host.calls()[1].record, &gui.record);
+    EXPECT_EQ(host.calls()[1].record, &recordOf(gui));
 }
 
 }  // namespace
@@ -175,7 +178,7 @@ TEST_F(GuiPinTest, AccessPinIsAnAccessorOfItsOwn) {
     const GuiPin held = gui.accessPin(5);
     EXPECT_EQ(held.index(), 5);
     EXPECT_EQ(held.owner(), &gui);
-    EXPECT_NE(&held, &SEGUI_base::sharedPin);
+    EXPECT_NE(&held, &sharedPinOfLibrary());
     EXPECT_TRUE(host.calls().empty()) << "taking an accessor sends nothing";
 }
 
@@ -194,7 +197,7 @@ TEST_F(GuiPinTest, AccessPinInOneExpressionWritesThePinItNames) {
 
 TEST_F(GuiPinTest, AHeldAccessorKeepsItsPinWhenTheHostCallsBackIn) {
     RecordingHost otherHost;
-    SEGUI_base other(RecordingHost::callback(), otherHost.hostValue());
+    OpenGui other(RecordingHost::callback(), otherHost.hostValue());
     const GuiPin held = gui.accessPin(3);
     // Each of the held accessor's requests runs a nested pinAt on another instance.
     host.answer = [&](const HostCall&) -> std::optional<ResultWord> {
@@ -205,7 +208,7 @@ TEST_F(GuiPinTest, AHeldAccessorKeepsItsPinWhenTheHostCallsBackIn) {
     held.writeInt(7);
     ASSERT_EQ(host.calls().size(), 2u);
     for (const HostCall& call : host.calls()) {
-        EXPECT_EQ(call.record, &gui.record);
+        EXPECT_EQ(call.record, &recordOf(gui));
         EXPECT_EQ(call.index, 3);
     }
     EXPECT_EQ(host.pin(3), 7);

@@ -1,16 +1,19 @@
 // The GUI instance record as the host sees it right after construction.
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/SEGUI_base.h>
+
 #include "InstanceRecordTest.h"
+#include "OpenInstances.h"
 #include "RecordBytes.h"
 #include "RecordingHost.h"
-#include "SEGUI_base.h"
+
+using namespace qk;
 
 namespace {
 
@@ -24,25 +27,25 @@ void appendWord(std::vector<std::uint8_t>& bytes, std::uintptr_t word, std::size
 
 TEST(GuiRecord, FieldsAfterConstruction) {
     RecordingHost host;
-    SEGUI_base gui(RecordingHost::callback(), 0x12345678u);
-    EXPECT_EQ(gui.record.magic, 0x5345504Du);
-    EXPECT_EQ(gui.record.version, 1u);
-    EXPECT_EQ(gui.record.dispatcherEntry, &guiDispatchEntry);
-    EXPECT_EQ(gui.record.hostValue, 0x12345678u);
-    EXPECT_EQ(gui.record.object, &gui);
-    for (std::uint32_t word : gui.record.reserved) EXPECT_EQ(word, 0u);
+    OpenGui gui(RecordingHost::callback(), 0x12345678u);
+    EXPECT_EQ(recordOf(gui).magic, 0x5345504Du);
+    EXPECT_EQ(recordOf(gui).version, 1u);
+    EXPECT_EQ(recordOf(gui).dispatcherEntry, &guiDispatchEntry);
+    EXPECT_EQ(recordOf(gui).hostValue, 0x12345678u);
+    EXPECT_EQ(static_cast<void*>(recordOf(gui).object), static_cast<void*>(&gui));
+    for (std::uint32_t word : recordOf(gui).reserved) EXPECT_EQ(word, 0u);
     EXPECT_TRUE(host.calls().empty()) << "construction sends nothing";
 }
 
 #if defined(__i386__)
 TEST(GuiRecord, ExactBytesOnThe32BitBuild) {
-    SEGUI_base gui(nullptr, 0xCAFEF00Du);
+    OpenGui gui(nullptr, 0xCAFEF00Du);
     std::vector<std::uint8_t> expected = {0x4D, 0x50, 0x45, 0x53, 0x01, 0x00, 0x00, 0x00};
     appendWord(expected, reinterpret_cast<std::uintptr_t>(&guiDispatchEntry), 4);
     appendWord(expected, 0xCAFEF00Du, 4);
     appendWord(expected, reinterpret_cast<std::uintptr_t>(&gui), 4);
     expected.resize(40, 0);
-    EXPECT_EQ(bytesOf(&gui.record, sizeof gui.record), expected);
+    EXPECT_EQ(bytesOf(&recordOf(gui), sizeof recordOf(gui)), expected);
 }
 #endif
 
@@ -62,7 +65,7 @@ TEST(GuiRecord, EveryByteIsWrittenWhenBuiltOverJunk) {
         place(expected, offsetof(GuiInstanceRecord, dispatcherEntry), &guiDispatchEntry);
         place(expected, offsetof(GuiInstanceRecord, hostValue), HostValue{0xCAFEF00Du});
         place(expected, offsetof(GuiInstanceRecord, object), gui);
-        EXPECT_EQ(bytesOf(&gui->record, sizeof gui->record), expected) << "junk " << junk;
+        EXPECT_EQ(bytesOf(&recordOf(*gui), sizeof recordOf(*gui)), expected) << "junk " << junk;
         gui->~SEGUI_base();
     }
 }
@@ -73,16 +76,16 @@ TEST(GuiRecord, ObjectWordLeadsBackToTheInstanceThroughTheEntry) {
         bool onGuiOpcode10() override { return true; }
     };
     Answering gui(nullptr, 0);
-    GuiInstanceRecord* record = &gui.record;
+    GuiInstanceRecord* record = &recordOf(gui);
     EXPECT_EQ(record->dispatcherEntry(record, 10, 0, 0, nullptr, 0.0f), 1);
 }
 
 // callHost's rules, kept alike by both sides (InstanceRecordTest.h).
-INSTANTIATE_TYPED_TEST_SUITE_P(GuiRecord, InstanceRecord, ::testing::Types<SEGUI_base>);
+INSTANTIATE_TYPED_TEST_SUITE_P(GuiRecord, InstanceRecord, ::testing::Types<OpenGui>);
 
 TEST(GuiRecord, FurtherHostRequests) {
     RecordingHost host;
-    SEGUI_base gui(RecordingHost::callback(), host.hostValue());
+    OpenGui gui(RecordingHost::callback(), host.hostValue());
     host.answer = [](const HostCall& call) -> std::optional<ResultWord> {
         return call.opcode == 20 ? -1 : 5;
     };

@@ -12,11 +12,12 @@
 //   expectDefaultsLeftAlone(plain, host)  what the base class did after those opcodes.
 // The instantiation's prefix is the side's own suite name (DspDispatcher,
 // GuiDispatcher), so that a filter on it selects these cases too.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "OpenInstances.h"
 #include "RecordingHost.h"
 
 template <class Side>
@@ -39,7 +40,7 @@ TYPED_TEST_P(InstanceDispatcher, DefaultsDoNothingAndAnswerZero) {
     typename TypeParam::Instance plain(RecordingHost::callback(), host.hostValue());
     int pointee = 0;
     for (std::int32_t opcode : TypeParam::kDefaultOpcodes) {
-        EXPECT_EQ(plain.dispatch(opcode, 1, 1, &pointee, 1.0f), 0) << opcode;
+        EXPECT_EQ(dispatchTo(plain, opcode, 1, 1, &pointee, 1.0f), 0) << opcode;
     }
     TypeParam::expectDefaultsLeftAlone(plain, host);
 }

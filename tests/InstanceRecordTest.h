@@ -6,9 +6,9 @@
 // a hostValue word, has a `record`, and sends requests with callHost.
 // The instantiation's prefix is the side's own suite name (DspRecord,
 // GuiRecord), so that a filter on it selects these cases too.
-#include <gtest/gtest.h>
-
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "RecordingHost.h"
 
@@ -20,12 +20,12 @@ TYPED_TEST_SUITE_P(InstanceRecord);
 TYPED_TEST_P(InstanceRecord, CallHostPassesTheRecordNeverTheObjectAndWithoutCallbackSendsNothing) {
     RecordingHost host;
     TypeParam instance(RecordingHost::callback(), host.hostValue());
-    host.answer = [](const HostCall&) { return std::optional<ResultWord>(-7); };
+    host.answer = [](const HostCall&) { return std::optional<qk::ResultWord>(-7); };
     int pointee = 0;
     EXPECT_EQ(instance.callHost(42, -3, 9, &pointee, 2.5f), -7);
     ASSERT_EQ(host.calls().size(), 1u);
     const HostCall& call = host.calls()[0];
-    EXPECT_EQ(call.record, &instance.record);
+    EXPECT_EQ(call.record, &recordOf(instance));
     EXPECT_EQ(call.opcode, 42);
     EXPECT_EQ(call.index, -3);
     EXPECT_EQ(call.value, 9);

@@ -2,9 +2,6 @@
 // without exceptions (GuiPin::readWideText(std::nothrow)): the same items and
 // answers as the throwing face, a defined answer for every failure, and no
 // allocation in the walk at all, so that nothing in it can fail for memory.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -12,12 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <qk/EnumList.h>
+#include <qk/GuiPin.h>
+#include <qk/ListWalk.h>
+#include <qk/SEGUI_base.h>
+
 #include "AllocationControl.h"
-#include "EnumList.h"
-#include "GuiPin.h"
-#include "ListWalk.h"
+#include "OpenInstances.h"
 #include "RecordingHost.h"
-#include "SEGUI_base.h"
+
+using namespace qk;
 
 namespace {
 
@@ -127,7 +130,7 @@ TEST(ListWalkTest, TheWalkAllocatesNothing) {
 class WideTextWithoutExceptionsTest : public testing::Test {
 protected:
     RecordingHost host;
-    SEGUI_base gui{RecordingHost::callback(), host.hostValue()};
+    OpenGui gui{RecordingHost::callback(), host.hostValue()};
 };
 
 TEST_F(WideTextWithoutExceptionsTest, ReadsTheTextOrAnswersNone) {

@@ -1,7 +1,5 @@
 // The table-driven DSP side: what describePin writes from a pin table, and
 // what it leaves as the caller had it.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -9,9 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/PinTableModule.h>
+
 #include "DspProbeModule.h"
-#include "PinTableModule.h"
+#include "OpenInstances.h"
 #include "RecordingHost.h"
+
+using namespace qk;
 
 namespace {
 
@@ -73,14 +76,20 @@ TEST(PinTableModule, DescribesEachRowThroughOpcode6AndNothingElse) {
     EXPECT_TRUE(host.calls().empty()) << "describing sends nothing";
 }
 
+// The table module with its pins in reach of the test.
+struct OpenTableModule : PinTableModule {
+    using PinTableModule::PinTableModule;
+    using SEModule_base::pinAt;
+};
+
 TEST(PinTableModule, OpenBindsOnlyTheRowsTheDspSideServes) {
     // Rows 0 and 1 are served on the GUI side only; row 2 also on the DSP side.
     RecordingHost host;
     host.setPinCount(3);
-    PinTableModule module(RecordingHost::callback(), host.hostValue(), kTable);
+    OpenTableModule module(RecordingHost::callback(), host.hostValue(), kTable);
     sendOpcode(module, 0);
     EXPECT_EQ(host.opcodes(), std::vector<std::int32_t>{14});
-    EXPECT_EQ(module.boundPinCount, 1);
+    EXPECT_EQ(module.boundPinCount(), 1);
     EXPECT_EQ(module.pinAt(0)->getDatatype(), static_cast<std::int32_t>(PinDatatype::Float32));
 }
 

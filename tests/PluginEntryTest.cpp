@@ -1,17 +1,18 @@
 // The entry code every plug-in carries, over a module written by hand
 // (pluginModule() defined here): what makeModule answers for each creation
 // code when a creator makes an instance, throws, or is missing.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
 
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
-#include "PluginExports.h"
-#include "PluginModule.h"
+#include <gtest/gtest.h>
+#include <qk/PluginModule.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/PluginExports.h>
+
+using namespace qk;
 
 // The two exports, as the entry code defines them.
 extern "C" std::int32_t QK_CDECL getModuleProperties(std::int32_t index,
@@ -43,7 +44,7 @@ PluginModule currentModule{};
 
 }  // namespace
 
-PluginModule pluginModule() {
+PluginModule qk::pluginModule() {
     return currentModule;
 }
 

@@ -3,22 +3,24 @@
 // notices, close, over and over, on both sides, through the exports and the
 // records only. Every allocation a cycle makes must be freed by its close.
 // QK_SOAK_CYCLES sets the number of cycles (100000 by default).
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/PinDescription.h>
+
 #include "AllocationControl.h"
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
 #include "InterfaceCalls.h"
 #include "LoadedPlugin.h"
-#include "PinDescription.h"
 #include "RecordingHost.h"
 #include "RegisteredPlugin.h"
+
+using namespace qk;
 
 namespace {
 

@@ -2,8 +2,6 @@
 // two exports and the entries of the records they hand out. One test body
 // for every plug-in file: the shared objects of this build and, in the
 // 32-bit build, the shipped Windows DLLs through our PE loader.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -13,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/PinDescription.h>
+
 #include "BadInput.h"
 #include "Checks.h"
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
 #include "InterfaceCalls.h"
 #include "LoadedPlugin.h"
-#include "PinDescription.h"
 #include "Plugin.h"
 #include "RecordingHost.h"
+
+using namespace qk;
 
 namespace {
 

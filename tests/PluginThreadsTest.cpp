@@ -8,8 +8,6 @@
 // GUI instances stays free. Every thread must see exactly what one thread
 // alone sees; run under ThreadSanitizer (native-tsan) this shows that no
 // other state is shared.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -19,14 +17,18 @@
 #include <thread>
 #include <vector>
 
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
+#include <gtest/gtest.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/ModuleDescription.h>
+#include <qk/binary/PinDescription.h>
+
 #include "InterfaceCalls.h"
 #include "LoadedPlugin.h"
-#include "ModuleDescription.h"
-#include "PinDescription.h"
 #include "RecordingHost.h"
 #include "RegisteredPlugin.h"
+
+using namespace qk;
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The layout checks beside every interface record: a stated layout matches
 // only the measured size with every offset in its place.
 #include <gtest/gtest.h>
+#include <qk/binary/RecordLayout.h>
 
-#include "RecordLayout.h"
+using namespace qk;
 
 namespace {
 

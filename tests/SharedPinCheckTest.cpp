@@ -2,16 +2,19 @@
 // it was used stops the program, and the patterns that use it correctly
 // (one operation right after each pinAt, nested notices, held accessors of
 // accessPin) run through. Built with assertions on, whatever the build type.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "GuiOpcode.h"
-#include "SEGUI_base.h"
+#include <gtest/gtest.h>
+#include <qk/SEGUI_base.h>
+#include <qk/binary/GuiOpcode.h>
+
+#include "InstanceAccess.h"
+
+using namespace qk;
 
 #ifdef NDEBUG
 #error "the shared accessor's check is compiled only with assertions on"
@@ -54,6 +57,8 @@ struct ThresholdModule : SEGUI_base {
     ThresholdModule(PinHost& host, Accessors way)
         : SEGUI_base(&answerRequest, reinterpret_cast<HostValue>(&host)), accessors(way) {}
 
+    using SEGUI_base::pinAt;  // the test holds the shared accessor across instances
+
     void onGuiPinChanged(GuiPin& changed) override {
         if (changed.index() == 0) return;
         switch (accessors) {
@@ -73,6 +78,7 @@ struct ThresholdModule : SEGUI_base {
     }
 
     ResultWord notify(std::int32_t pin) {
+        GuiInstanceRecord& record = detail::InstanceAccess::record(*this);
         return record.dispatcherEntry(&record, static_cast<std::int32_t>(GuiOpcode::PinChanged),
                                       pin, 0, nullptr, 0.0f);
     }

@@ -5,9 +5,6 @@
 // through the PE loader. Every exception must stop at the entry the host
 // called, which answers "nothing done"; the instance must go on working; the
 // report must reach the host process; and modhost validate must name it.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,18 +16,23 @@
 #include <string>
 #include <vector>
 
-#include "DspEvent.h"
-#include "DspInstanceRecord.h"
-#include "DspOpcode.h"
-#include "GuiInstanceRecord.h"
-#include "GuiOpcode.h"
-#include "HostCallback.h"
-#include "ModuleDescription.h"
-#include "PinDescription.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <qk/binary/DspEvent.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/HostCallback.h>
+#include <qk/binary/ModuleDescription.h>
+#include <qk/binary/PinDescription.h>
+
 #include "Plugin.h"
 #include "StoppedExceptions.h"
 #include "ThrowingOperation.h"
 #include "ValidationCheck.h"
+
+using namespace qk;
 
 namespace {
 

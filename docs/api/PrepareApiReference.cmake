@@ -20,7 +20,7 @@ set(API_OUTPUT_DIR ${OUTPUT_DIR})
 set(API_MAIN_PAGE ${OUTPUT_DIR}/mainpage.md)
 set(API_LAYOUT_PAGE ${API_PAGE_DIR}/layouts.md)
 
-file(GLOB headers ${SOURCE_DIR}/host_interface/*.h ${SOURCE_DIR}/host_interface/binary/*.h)
+file(GLOB headers ${SOURCE_DIR}/host_interface/include/qk/*.h ${SOURCE_DIR}/host_interface/binary/include/qk/binary/*.h)
 set(undescribed "")
 foreach(header IN LISTS headers)
   file(STRINGS ${header} file_commands REGEX "^/// \\\\file$")

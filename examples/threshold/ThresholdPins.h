@@ -1,17 +1,19 @@
 #pragma once
 
-#include "PinIndex.h"
+#include <array>
 
-// Threshold's pins, in the order of its pin table, and the lists of its two
-// list pins (the pin table and the GUI side read the same texts).
+#include <qk/PinRow.h>
+
 namespace threshold {
 
-// Threshold.cpp checks them against its pin table (PinIndex.h).
-inline constexpr PinIndex<"Level"> kLevel{0};          // list input
-inline constexpr PinIndex<"Threshold"> kThreshold{1};  // list input
-inline constexpr PinIndex<"Reached"> kReached{2};      // boolean output
-
-inline constexpr const char* kLevelList = "range 0,10";
-inline constexpr const char* kThresholdList = "range 0,10";
+// Threshold's pin table: its definition reports it to the host, and its GUI
+// side finds each pin in it by name (qk::pinIndex) and reads the lists of
+// the two list pins from it.
+inline constexpr std::array<qk::PinRow, 3> kPins{{
+    {"Level", qk::PinDirection::In, qk::PinDatatype::Enum16, "range 0,10", qk::PinFlags::GuiSide},
+    {"Threshold", qk::PinDirection::In, qk::PinDatatype::Enum16, "range 0,10",
+     qk::PinFlags::GuiSide},
+    {"Reached", qk::PinDirection::Out, qk::PinDatatype::Bool8, nullptr, qk::PinFlags::GuiSide},
+}};
 
 }  // namespace threshold

@@ -1,14 +1,14 @@
 // The header and table parser on a small valid image and on that image
 // corrupted one field at a time: every corruption must give its own clear
 // error, never a crash or a wrong table.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "PeError.h"
 #include "PeHeaders.h"

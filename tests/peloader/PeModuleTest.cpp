@@ -2,10 +2,6 @@
 // small synthetic image: loading, binding, calling in and back out,
 // exceptions inside the DLL, 16-bit wide text, TLS callbacks, DllMain,
 // relocation, stubs for missing imports, and bad files.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <malloc.h>
-
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -15,7 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "CallingConvention.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <qk/binary/CallingConvention.h>
+
 #include "PeError.h"
 #include "PeModule.h"
 #include "Shim.h"

@@ -2,8 +2,6 @@
 // under the loader, once per runtime choice: both link and count lists the
 // same way; with exceptions the plug-in catches the layer's errors, without
 // them the same failures end the process.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -11,12 +9,16 @@
 #include <ostream>
 #include <string>
 
-#include "GuiInstanceRecord.h"
-#include "GuiOpcode.h"
-#include "HostCallback.h"
+#include <gtest/gtest.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/HostCallback.h>
+#include <qk/binary/PluginExports.h>
+
 #include "PeError.h"
 #include "PeModule.h"
-#include "PluginExports.h"
+
+using namespace qk;
 
 namespace {
 

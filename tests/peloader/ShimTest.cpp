@@ -2,11 +2,11 @@
 // get wrong: msvcrt's printf conversions, code page conversion, TLS slots,
 // semaphores. They are called through the shim table, with the calling
 // convention DLL code uses.
-#include <gtest/gtest.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "DebugOutput.h"
 #include "MsvcrtFormat.h"

@@ -3,11 +3,6 @@
 // ordinal, and host sessions through the exports that leave nothing on the
 // heap. The shipped DLLs also reload without keeping anything and meet
 // allocation failures with their defined answers.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <malloc.h>
-#include <strings.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -18,18 +13,25 @@
 #include <string_view>
 #include <vector>
 
-#include "DspEvent.h"
-#include "DspInstanceRecord.h"
-#include "DspOpcode.h"
-#include "GuiInstanceRecord.h"
-#include "GuiOpcode.h"
-#include "HostCallback.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <qk/binary/DspEvent.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/HostCallback.h>
+#include <qk/binary/PinDescription.h>
+#include <qk/binary/PluginExports.h>
+#include <strings.h>
+
 #include "PeError.h"
 #include "PeModule.h"
-#include "PinDescription.h"
-#include "PluginExports.h"
 #include "RegisteredPlugin.h"
 #include "Shim.h"
+
+using namespace qk;
 
 namespace {
 

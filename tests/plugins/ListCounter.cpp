@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "EnumList.h"
-#include "GuiPin.h"
-#include "ModuleDefinition.h"
+#include <qk/EnumList.h>
+#include <qk/GuiPin.h>
+#include <qk/ModuleDefinition.h>
+
+using namespace qk;
 
 namespace {
 
@@ -50,7 +52,7 @@ void ListCounter::onGuiPinChanged(GuiPin& pin) {
 }
 
 // No pins are described: the host's side of the test sets the texts itself.
-const ModuleDefinition& moduleDefinition() {
+const ModuleDefinition& qk::moduleDefinition() {
     static constexpr ModuleDefinition kListCounter{
         "QK list counter", "QK list counter 1.0", "Counts the items of a list text", {}};
     return kListCounter;

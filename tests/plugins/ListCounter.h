@@ -1,14 +1,14 @@
 #pragma once
 
-#include "GuiPin.h"
-#include "SEGUI_base.h"
+#include <qk/GuiPin.h>
+#include <qk/SEGUI_base.h>
 
 // A test plug-in's GUI side that uses the throwing parts of the layer: on a
 // change of its wide-text pin 0 it reads the text and writes into pin 1 how
 // many items the list text yields (see ListCounter.cpp).
-class ListCounter : public SEGUI_base {
+class ListCounter : public qk::SEGUI_base {
 public:
-    using SEGUI_base::SEGUI_base;
+    using qk::SEGUI_base::SEGUI_base;
 
-    void onGuiPinChanged(GuiPin& pin) override;
+    void onGuiPinChanged(qk::GuiPin& pin) override;
 };

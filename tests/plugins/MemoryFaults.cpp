@@ -8,10 +8,13 @@
 #include <new>
 #include <vector>
 
+#include <qk/ModuleDefinition.h>
+
 #include "CrashesOnFailedAllocation.h"
 #include "GrowsPerNotice.h"
 #include "LeaksPerNotice.h"
-#include "ModuleDefinition.h"
+
+using namespace qk;
 
 namespace {
 
@@ -53,7 +56,7 @@ void CrashesOnFailedAllocation::onGuiPinChanged(GuiPin&) {
     delete[] scratch;
 }
 
-const ModuleDefinition& moduleDefinition() {
+const ModuleDefinition& qk::moduleDefinition() {
     static constexpr std::array<PinRow, 1> kPins{{
         {"In", PinDirection::In, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
     }};

@@ -3,10 +3,13 @@
 #include <array>
 #include <stdexcept>
 
-#include "MemberRoutine.h"
-#include "ModuleDefinition.h"
+#include <qk/MemberRoutine.h>
+#include <qk/ModuleDefinition.h>
+
 #include "ThrowingGui.h"
 #include "ThrowingModule.h"
+
+using namespace qk;
 
 namespace {
 
@@ -22,12 +25,12 @@ constexpr ModuleDefinition kThrower{"QK thrower", "QK thrower 1.0", "Throws from
 
 }  // namespace
 
-const ModuleDefinition& moduleDefinition() {
+const ModuleDefinition& qk::moduleDefinition() {
     return kThrower;
 }
 
 ThrowingModule::ThrowingModule(HostCallback hostCallback, HostValue hostValue)
-    : PinTableModule(hostCallback, hostValue) {
+    : PinTableModule(hostCallback, hostValue), hostValue_(hostValue) {
     throwIfChosen(ThrowingOperation::Create);
 }
 
@@ -82,7 +85,7 @@ void ThrowingModule::scheduled() {
 }
 
 ThrowingGui::ThrowingGui(HostCallback hostCallback, HostValue hostValue)
-    : SEGUI_base(hostCallback, hostValue) {
+    : SEGUI_base(hostCallback, hostValue), hostValue_(hostValue) {
     throwIfChosen(ThrowingOperation::Create);
 }
 

@@ -2,22 +2,23 @@
 
 #include <cstdint>
 
-#include "PinTableModule.h"
+#include <qk/PinTableModule.h>
+
 #include "ThrowingOperation.h"
 
 // Thrower's DSP side (ThrowingOperation.h).
-class ThrowingModule : public PinTableModule {
+class ThrowingModule : public qk::PinTableModule {
 public:
-    ThrowingModule(HostCallback hostCallback, HostValue hostValue);
+    ThrowingModule(qk::HostCallback hostCallback, qk::HostValue hostValue);
 
     void onOpen() override;
     void onClose() override;
     void setSampleRate(float rate) override;
     void setBlockSize(std::int32_t size) override;
-    bool describePin(std::int32_t index, PinDescription* description) override;
+    bool describePin(std::int32_t index, qk::PinDescription* description) override;
     void onNotify() override;
     void onCommand(std::int32_t value, std::int32_t index, void* pointer) override;
-    void onPinStatusChanged(SEPin* pin) override;
+    void onPinStatusChanged(qk::SEPin* pin) override;
     void onValuesEvent(std::uint32_t stamp, std::uint32_t value, std::uint16_t shortValue) override;
 
     void process();    // the process routine installed at open
@@ -25,6 +26,8 @@ public:
 
 private:
     void throwIfChosen(ThrowingOperation operation) const {
-        thrower::throwIfChosen(record.hostValue, operation);
+        thrower::throwIfChosen(hostValue_, operation);
     }
+
+    qk::HostValue hostValue_;  // says which operation throws (ThrowingOperation.h)
 };

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "HostCallback.h"
+#include <qk/binary/HostCallback.h>
 
 // The test plug-in Thrower (Thrower.cpp): a module whose every operation
 // throws when the host asks for it. The host value an instance is created
@@ -58,8 +58,8 @@ inline std::string thrownText(ThrowingOperation operation) {
 }
 
 // Throws when the instance's host value names `operation`.
-inline void throwIfChosen(HostValue hostValue, ThrowingOperation operation) {
-    if (hostValue == static_cast<HostValue>(operation)) {
+inline void throwIfChosen(qk::HostValue hostValue, ThrowingOperation operation) {
+    if (hostValue == static_cast<qk::HostValue>(operation)) {
         throw std::runtime_error(thrownText(operation));
     }
 }

@@ -3,6 +3,8 @@
 // through the interface's own types and deliverHostRequest.
 #include "InterfaceCalls.h"
 
+using namespace qk;
+
 namespace {
 
 ResultWord QK_CDECL hostEntry(void* record, std::int32_t opcode, std::int32_t index,

@@ -14,38 +14,39 @@
 // declared here is therefore explicitly cdecl.
 #include <cstdint>
 
-#include "DspEvent.h"
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
-#include "HostCallback.h"
-#include "ModuleDescription.h"
-#include "PluginExports.h"
+#include <qk/binary/DspEvent.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/HostCallback.h>
+#include <qk/binary/ModuleDescription.h>
+#include <qk/binary/PluginExports.h>
 
 // The test host's HostCallback, which hands every request on, unchanged, to
 // deliverHostRequest. Its address is taken as a HostCallback inside the -mrtd
 // unit: a HostCallback type without its cdecl annotation cannot hold it
 // there, and the 32-bit build stops.
-HostCallback QK_CDECL testHostCallback();
+qk::HostCallback QK_CDECL testHostCallback();
 
 // Where the test host's callback delivers: defined by the program's host,
 // RecordingHost.cpp in the tests, the fuzzer's own in fuzz/PluginFuzzer.cpp.
-ResultWord QK_CDECL deliverHostRequest(void* record, std::int32_t opcode, std::int32_t index,
-                                       std::int32_t value, void* pointer, float floatValue);
+qk::ResultWord QK_CDECL deliverHostRequest(void* record, std::int32_t opcode, std::int32_t index,
+                                           std::int32_t value, void* pointer, float floatValue);
 
 // A host's calls on the exports, through the addresses it looked up.
-std::int32_t QK_CDECL callGetModuleProperties(GetModulePropertiesFunction function,
-                                              std::int32_t index, ModuleDescription* description);
-void* QK_CDECL callMakeModule(MakeModuleFunction function, std::int32_t index,
-                              std::int32_t instanceType, HostCallback callback,
-                              HostValue hostValue);
+std::int32_t QK_CDECL callGetModuleProperties(qk::GetModulePropertiesFunction function,
+                                              std::int32_t index,
+                                              qk::ModuleDescription* description);
+void* QK_CDECL callMakeModule(qk::MakeModuleFunction function, std::int32_t index,
+                              std::int32_t instanceType, qk::HostCallback callback,
+                              qk::HostValue hostValue);
 
 // A host's calls on a record's entries. The event and process entries are
 // handed the record's object word, as a host does.
-ResultWord QK_CDECL callDspDispatcher(DspInstanceRecord* record, std::int32_t opcode,
-                                      std::int32_t index, std::int32_t value, void* pointer,
-                                      float floatValue);
-void QK_CDECL callDspEvent(DspInstanceRecord* record, DspEvent* event);
-void QK_CDECL callDspProcess(DspInstanceRecord* record);
-ResultWord QK_CDECL callGuiDispatcher(GuiInstanceRecord* record, std::int32_t opcode,
-                                      std::int32_t index, std::int32_t value, void* pointer,
-                                      float floatValue);
+qk::ResultWord QK_CDECL callDspDispatcher(qk::DspInstanceRecord* record, std::int32_t opcode,
+                                          std::int32_t index, std::int32_t value, void* pointer,
+                                          float floatValue);
+void QK_CDECL callDspEvent(qk::DspInstanceRecord* record, qk::DspEvent* event);
+void QK_CDECL callDspProcess(qk::DspInstanceRecord* record);
+qk::ResultWord QK_CDECL callGuiDispatcher(qk::GuiInstanceRecord* record, std::int32_t opcode,
+                                          std::int32_t index, std::int32_t value, void* pointer,
+                                          float floatValue);

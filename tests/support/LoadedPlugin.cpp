@@ -1,11 +1,13 @@
 #include "LoadedPlugin.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
+#include <dlfcn.h>
+#include <qk/binary/PinDescription.h>
+
 #include "InterfaceCalls.h"
-#include "PinDescription.h"
+
+using namespace qk;
 
 LoadedPlugin::LoadedPlugin(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

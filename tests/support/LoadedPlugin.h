@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PluginExports.h"
+#include <qk/binary/PluginExports.h>
 
 // A plug-in shared object opened with dlopen, as a host opens it: only its
 // two exports are looked up. Closed again when this object ends.
@@ -18,9 +18,9 @@ public:
     const std::string& error() const { return error_; }
 
     // The two exports, called as a host calls them (InterfaceCalls.h).
-    std::int32_t getModuleProperties(std::int32_t index, ModuleDescription* description) const;
-    void* makeModule(std::int32_t index, std::int32_t instanceType, HostCallback callback,
-                     HostValue hostValue) const;
+    std::int32_t getModuleProperties(std::int32_t index, qk::ModuleDescription* description) const;
+    void* makeModule(std::int32_t index, std::int32_t instanceType, qk::HostCallback callback,
+                     qk::HostValue hostValue) const;
 
     // How many pins the module has: the pins its DSP side describes with DSP
     // opcode 6, from 0 up to the first it answers 0 for (at most kMaxPins).
@@ -30,8 +30,8 @@ public:
     std::int32_t pinCount() const;
 
 private:
-    GetModulePropertiesFunction getModuleProperties_ = nullptr;  // ordinal 1
-    MakeModuleFunction makeModule_ = nullptr;                    // ordinal 2
+    qk::GetModulePropertiesFunction getModuleProperties_ = nullptr;  // ordinal 1
+    qk::MakeModuleFunction makeModule_ = nullptr;                    // ordinal 2
     void* handle_ = nullptr;
     std::string error_;
 };

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <set>
 
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
-#include "GuiOpcode.h"
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/GuiOpcode.h>
+
 #include "InterfaceCalls.h"
+
+using namespace qk;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "DspEvent.h"
-#include "HostCallback.h"
-#include "WideText.h"
+#include <qk/WideText.h>
+#include <qk/binary/DspEvent.h>
+#include <qk/binary/HostCallback.h>
 
 // One request an instance sent to the host, as the host received it.
 struct HostCall {
@@ -34,8 +34,8 @@ public:
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
 
-    static HostCallback callback();
-    HostValue hostValue() const { return reinterpret_cast<HostValue>(this); }
+    static qk::HostCallback callback();
+    qk::HostValue hostValue() const { return reinterpret_cast<qk::HostValue>(this); }
 
     // What the host has received, in order.
     const std::vector<HostCall>& calls() const { return calls_; }
@@ -64,7 +64,7 @@ public:
     std::optional<std::string> text(std::int32_t index) const;
     // 16-bit text for opcode 17: the length the first request answers, and the
     // units the second request copies (at most the caller's n of them).
-    void setWideText(std::int32_t index, std::int32_t reportedLength, WideString units);
+    void setWideText(std::int32_t index, std::int32_t reportedLength, qk::WideString units);
 
     // Whether a GUI write is reported back at once, from inside the write, as
     // GUI opcode 7 for the pin written: never, only when the value changes, or
@@ -88,24 +88,24 @@ public:
     void setPosition(std::int32_t position) { position_ = position; }
     // Events received with DSP host opcode 19, copied during the call (the
     // sender's record lives only that long), in order.
-    const std::vector<DspEvent>& events() const { return events_; }
+    const std::vector<qk::DspEvent>& events() const { return events_; }
 
     // Answers a request before the built-in answers; return nullopt to fall
     // through to them. The call is recorded either way.
-    std::function<std::optional<ResultWord>(const HostCall&)> answer;
+    std::function<std::optional<qk::ResultWord>(const HostCall&)> answer;
 
 private:
-    friend ResultWord QK_CDECL deliverHostRequest(void* record, std::int32_t opcode,
-                                                  std::int32_t index, std::int32_t value,
-                                                  void* pointer, float floatValue);
-    ResultWord receive(const HostCall& call);
-    ResultWord answerGui(const HostCall& call);
-    ResultWord answerDsp(const HostCall& call) const;
+    friend qk::ResultWord QK_CDECL deliverHostRequest(void* record, std::int32_t opcode,
+                                                      std::int32_t index, std::int32_t value,
+                                                      void* pointer, float floatValue);
+    qk::ResultWord receive(const HostCall& call);
+    qk::ResultWord answerGui(const HostCall& call);
+    qk::ResultWord answerDsp(const HostCall& call) const;
     void echoWrite(const HostCall& call);
 
     struct WideReply {
         std::int32_t reportedLength;
-        WideString units;
+        qk::WideString units;
     };
 
     std::vector<HostCall> calls_;
@@ -123,7 +123,7 @@ private:
     std::int32_t position_ = 0;
     std::map<std::int32_t, std::int32_t> initialValues_;
     std::map<std::int32_t, std::int32_t> bufferPositions_;
-    std::vector<DspEvent> events_;
+    std::vector<qk::DspEvent> events_;
 };
 
 // Which host a record belongs to: read from the record's hostValue word.

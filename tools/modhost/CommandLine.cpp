@@ -1,10 +1,11 @@
 #include "CommandLine.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <sstream>
+
+#include <CLI/CLI.hpp>
 
 #include "BadInput.h"
 

@@ -1,10 +1,10 @@
 #include "CrashTrail.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <csignal>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace crashTrail {
 namespace {

@@ -14,6 +14,8 @@
 #include "PinTable.h"
 #include "PrintableText.h"
 
+using namespace qk;
+
 namespace {
 
 struct Description {

@@ -5,12 +5,12 @@
 // code while a check watches, it counts the block and may fail on purpose.
 //
 // Nothing here may allocate: these functions are the allocator.
-#include <malloc.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+
+#include <malloc.h>
 
 #include "InterposedHeap.h"
 

@@ -6,14 +6,17 @@
 #include <cstring>
 #include <type_traits>
 
-#include "DspOpcode.h"
-#include "GuiOpcode.h"
+#include <qk/WideText.h>
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/PluginExports.h>
+
 #include "HexText.h"
 #include "ModuleInfo.h"
-#include "PluginExports.h"
 #include "PluginHeap.h"
 #include "PluginText.h"
-#include "WideText.h"
+
+using namespace qk;
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DspEvent.h"
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
-#include "HostCallback.h"
+#include <qk/binary/DspEvent.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/HostCallback.h>
+
 #include "MessageList.h"
 #include "PinInfo.h"
 #include "Plugin.h"
@@ -89,23 +90,25 @@ public:
     HostSession& operator=(const HostSession&) = delete;
 
     // The value every instance gets as its host value.
-    HostValue hostValue() const { return reinterpret_cast<HostValue>(this); }
+    qk::HostValue hostValue() const { return reinterpret_cast<qk::HostValue>(this); }
 
     // makeModule(index, code): the record, registered as an instance of the
     // given side when code is 1 or 2 and the answer is not null.
     void* make(std::int32_t index, std::int32_t code);
-    DspInstanceRecord* createDsp();
-    GuiInstanceRecord* createGui();
+    qk::DspInstanceRecord* createDsp();
+    qk::GuiInstanceRecord* createGui();
 
     // Opcodes through the record's dispatcher entry; close (opcode 1) also
     // forgets the instance. A null entry is a fault and answers 0.
-    ResultWord sendDsp(DspInstanceRecord* record, std::int32_t opcode, std::int32_t index = 0,
-                       std::int32_t value = 0, void* pointer = nullptr, float floatValue = 0.0f);
-    ResultWord sendGui(GuiInstanceRecord* record, std::int32_t opcode, std::int32_t index = 0,
-                       std::int32_t value = 0, void* pointer = nullptr, float floatValue = 0.0f);
-    void sendEvent(DspInstanceRecord* record, DspEvent& event);
-    ResultWord close(DspInstanceRecord* record);
-    ResultWord close(GuiInstanceRecord* record);
+    qk::ResultWord sendDsp(qk::DspInstanceRecord* record, std::int32_t opcode,
+                           std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
+                           float floatValue = 0.0f);
+    qk::ResultWord sendGui(qk::GuiInstanceRecord* record, std::int32_t opcode,
+                           std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
+                           float floatValue = 0.0f);
+    void sendEvent(qk::DspInstanceRecord* record, qk::DspEvent& event);
+    qk::ResultWord close(qk::DspInstanceRecord* record);
+    qk::ResultWord close(qk::GuiInstanceRecord* record);
 
     // The pin table: DSP opcode 14 answers its size, and GUI pins hold values
     // by it. Setting it gives every GUI instance its pins' initial values.
@@ -113,14 +116,14 @@ public:
     const std::vector<PinInfo>& pins() const { return pins_; }
 
     // A GUI pin's value as the host holds it (float bits for a float pin).
-    std::int32_t pinWord(GuiInstanceRecord* record, std::int32_t pin) const;
+    std::int32_t pinWord(qk::GuiInstanceRecord* record, std::int32_t pin) const;
     // Sets the value, sends the pin-changed notice and follows the echoes.
-    StepOutcome setPin(GuiInstanceRecord* record, std::int32_t pin, std::int32_t word);
+    StepOutcome setPin(qk::GuiInstanceRecord* record, std::int32_t pin, std::int32_t word);
     // Sends the notice alone and follows the echoes.
-    StepOutcome notify(GuiInstanceRecord* record, std::int32_t pin);
+    StepOutcome notify(qk::GuiInstanceRecord* record, std::int32_t pin);
     // Sends a notice for every pin, in pin order, as a host that refreshes
     // its GUI does, then follows the echoes.
-    StepOutcome notifyEveryPin(GuiInstanceRecord* record);
+    StepOutcome notifyEveryPin(qk::GuiInstanceRecord* record);
 
     const std::vector<HostRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -135,7 +138,7 @@ public:
 
     // The callback every instance gets.
     // Realigns the stack on entry: plug-in code may call with 4-byte alignment.
-    [[gnu::force_align_arg_pointer]] static ResultWord QK_CDECL
+    [[gnu::force_align_arg_pointer]] static qk::ResultWord QK_CDECL
     hostCallback(void* record, std::int32_t opcode, std::int32_t index, std::int32_t value,
                  void* pointer, float floatValue);
 
@@ -164,17 +167,18 @@ private:
     };
 
     template <typename Record>
-    ResultWord send(Record* record, const char* side, std::int32_t opcode, std::int32_t index,
-                    std::int32_t value, void* pointer, float floatValue);
-    ResultWord receive(void* record, HostRequest request);
-    ResultWord answerGui(GuiInstanceRecord* record, const HostRequest& request);
-    ResultWord answerWrite(GuiInstanceRecord* record, std::int32_t pin, const HostRequest& request);
+    qk::ResultWord send(Record* record, const char* side, std::int32_t opcode, std::int32_t index,
+                        std::int32_t value, void* pointer, float floatValue);
+    qk::ResultWord receive(void* record, HostRequest request);
+    qk::ResultWord answerGui(qk::GuiInstanceRecord* record, const HostRequest& request);
+    qk::ResultWord answerWrite(qk::GuiInstanceRecord* record, std::int32_t pin,
+                               const HostRequest& request);
     void expectPinValue(const GuiPins& values, std::size_t pin, std::int32_t written);
     bool holdsValueOf(std::size_t pin, std::int32_t word) const;
-    ResultWord answerWideText(const std::string& text, const HostRequest& request);
+    qk::ResultWord answerWideText(const std::string& text, const HostRequest& request);
     bool pinExists(const HostRequest& request);
     void resetPins(GuiPins& pins) const;
-    StepOutcome settle(GuiInstanceRecord* record);
+    StepOutcome settle(qk::GuiInstanceRecord* record);
     void fault(const std::string& message);
     // Tells the trace, if there is one, what `describe` says; it is not called otherwise.
     template <typename Describe>
@@ -192,11 +196,11 @@ private:
     std::vector<PinInfo> pins_;
     std::vector<ListLabels> lists_;  // each pin's list text, read once; empty but for list pins
     std::map<void*, Side> records_;  // the live instances' records
-    std::map<GuiInstanceRecord*, GuiPins> guiPins_;  // the values of each GUI instance's pins
-    int creating_ = 0;                               // makeModule calls in progress
-    Side creatingSide_ = Side::Unknown;              // the side the latest of them creates
-    StepOutcome* step_ = nullptr;                    // the step being settled, if any
-    int generation_ = 0;                             // generation of the notice being delivered
+    std::map<qk::GuiInstanceRecord*, GuiPins> guiPins_;  // the values of each GUI instance's pins
+    int creating_ = 0;                                   // makeModule calls in progress
+    Side creatingSide_ = Side::Unknown;                  // the side the latest of them creates
+    StepOutcome* step_ = nullptr;                        // the step being settled, if any
+    int generation_ = 0;                                 // generation of the notice being delivered
     std::vector<HostRequest> requests_;
     MessageList faults_{kMaxFaults};
     std::vector<PluginCall> callsUnderWay_;  // innermost last

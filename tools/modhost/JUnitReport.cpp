@@ -1,9 +1,9 @@
 #include "JUnitReport.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
+
+#include <unistd.h>
 
 #include "Utf8Text.h"
 

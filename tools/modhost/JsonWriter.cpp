@@ -1,9 +1,10 @@
 #include "JsonWriter.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Utf8Text.h"
 

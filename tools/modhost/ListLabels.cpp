@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "EnumList.h"
+#include <qk/EnumList.h>
+
+using namespace qk;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "WideText.h"
+#include <qk/WideText.h>
 
 // One item of a list pin's list text: the value the pin holds and its label.
 struct ListItem {
@@ -22,7 +22,7 @@ struct ListItem {
 struct ListLabels {
     static constexpr std::size_t kMaxItems = 1024;  // a wide range is not listed in full
 
-    WideString listText;          // the text, one 16-bit unit per byte
+    qk::WideString listText;      // the text, one 16-bit unit per byte
     bool readable = true;         // false for the text "range" alone, which has no bounds
     bool isRange = false;         // the text has the range form
     std::int32_t low = 0;         // range form with items: the first value

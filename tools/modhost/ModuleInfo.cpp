@@ -5,6 +5,8 @@
 
 #include "PluginText.h"
 
+using namespace qk;
+
 ModuleInfo readModuleInfo(GetModulePropertiesFunction getModuleProperties) {
     ModuleDescription description{};
     ModuleInfo info;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginExports.h"
+#include <qk/binary/PluginExports.h>
 
 // What getModuleProperties says about module 0, with its texts copied out.
 struct ModuleInfo {
@@ -18,7 +18,7 @@ struct ModuleInfo {
 };
 
 // Calls getModuleProperties(0) on a zeroed record and copies what it wrote.
-ModuleInfo readModuleInfo(GetModulePropertiesFunction getModuleProperties);
+ModuleInfo readModuleInfo(qk::GetModulePropertiesFunction getModuleProperties);
 
 // The about text split at its line feeds (an empty text is one empty line).
 std::vector<std::string> splitLines(const std::string& text);

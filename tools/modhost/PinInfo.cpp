@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdio>
 
+#include <qk/binary/PinDescription.h>
+
 #include "HexText.h"
-#include "PinDescription.h"
+
+using namespace qk;
 
 namespace {
 

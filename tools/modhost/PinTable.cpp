@@ -1,8 +1,11 @@
 #include "PinTable.h"
 
-#include "DspOpcode.h"
+#include <qk/binary/DspOpcode.h>
+
 #include "ModuleInfo.h"
 #include "PluginText.h"
+
+using namespace qk;
 
 PinTable readPinTable(HostSession& session, DspInstanceRecord* dsp) {
     PinTable table;

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "DspInstanceRecord.h"
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/PinDescription.h>
+
 #include "HostSession.h"
-#include "PinDescription.h"
 #include "PinInfo.h"
 
 // More pins than any module of this format declares: a module that answers
@@ -19,7 +20,7 @@ struct PinTable {
 
 // Asks the DSP instance for pin 0, 1, ... with DSP opcode 6 on a zeroed
 // record until it answers 0.
-PinTable readPinTable(HostSession& session, DspInstanceRecord* dsp);
+PinTable readPinTable(HostSession& session, qk::DspInstanceRecord* dsp);
 
 // The pin as a description record gives it, texts copied.
-PinInfo pinFromDescription(std::int32_t index, const PinDescription& description);
+PinInfo pinFromDescription(std::int32_t index, const qk::PinDescription& description);

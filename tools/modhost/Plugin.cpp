@@ -1,11 +1,11 @@
 #include "Plugin.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include "BadInput.h"
 #include "PluginFile.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "PluginExports.h"
+#include <qk/binary/PluginExports.h>
 
 // A loaded plug-in as modhost sees it: the addresses of its two exports.
 // How the file was loaded is the derived class's business: a shared object
@@ -19,8 +19,8 @@ public:
     Plugin& operator=(const Plugin&) = delete;
 
     // Null when the plug-in does not export the function.
-    GetModulePropertiesFunction getModuleProperties() const { return getModuleProperties_; }
-    MakeModuleFunction makeModule() const { return makeModule_; }
+    qk::GetModulePropertiesFunction getModuleProperties() const { return getModuleProperties_; }
+    qk::MakeModuleFunction makeModule() const { return makeModule_; }
 
     // Whether its code allocates through the PE loader's heap (a Windows
     // DLL) rather than the process's malloc (see PluginHeap).
@@ -33,15 +33,15 @@ protected:
     explicit Plugin(std::string path) : path_(std::move(path)) {}
 
     // The exports, as the derived class's loader found them (null: missing).
-    void setExports(GetModulePropertiesFunction properties, MakeModuleFunction make) {
+    void setExports(qk::GetModulePropertiesFunction properties, qk::MakeModuleFunction make) {
         getModuleProperties_ = properties;
         makeModule_ = make;
     }
 
 private:
     std::string path_;
-    GetModulePropertiesFunction getModuleProperties_ = nullptr;
-    MakeModuleFunction makeModule_ = nullptr;
+    qk::GetModulePropertiesFunction getModuleProperties_ = nullptr;
+    qk::MakeModuleFunction makeModule_ = nullptr;
 };
 
 // Loads the plug-in in `path`, choosing the loader by the file's header.

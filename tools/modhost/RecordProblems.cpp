@@ -4,6 +4,8 @@
 
 #include "HexText.h"
 
+using namespace qk;
+
 namespace {
 
 void expectWord(std::vector<std::string>& problems, const char* field, std::uintmax_t actual,

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "DspInstanceRecord.h"
-#include "GuiInstanceRecord.h"
-#include "HostCallback.h"
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/HostCallback.h>
 
 // What is wrong with a record that makeModule answered: magic, version,
 // host value, object word, entries, reserved words. Empty when nothing is.
-std::vector<std::string> dspRecordProblems(const DspInstanceRecord& record, HostValue hostValue);
-std::vector<std::string> guiRecordProblems(const GuiInstanceRecord& record, HostValue hostValue);
+std::vector<std::string> dspRecordProblems(const qk::DspInstanceRecord& record,
+                                           qk::HostValue hostValue);
+std::vector<std::string> guiRecordProblems(const qk::GuiInstanceRecord& record,
+                                           qk::HostValue hostValue);

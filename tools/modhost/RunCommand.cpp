@@ -1,22 +1,24 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include <qk/binary/DspOpcode.h>
+#include <unistd.h>
+
 #include "BadInput.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "CrashTrail.h"
-#include "DspOpcode.h"
 #include "ModuleInfo.h"
 #include "PinTable.h"
 #include "PinValueText.h"
 #include "PrintableText.h"
 #include "RunReport.h"
 #include "RunStep.h"
+
+using namespace qk;
 
 namespace {
 

@@ -24,13 +24,13 @@ struct StepRecord {
 // The pins' values as the host holds them in the GUI instance that `run` drives.
 class PinValues {
 public:
-    PinValues(HostSession& session, GuiInstanceRecord* gui) : session_(session), gui_(gui) {}
+    PinValues(HostSession& session, qk::GuiInstanceRecord* gui) : session_(session), gui_(gui) {}
     const std::vector<PinInfo>& pins() const { return session_.pins(); }
     std::int32_t word(const PinInfo& pin) const { return session_.pinWord(gui_, pin.index); }
 
 private:
     HostSession& session_;
-    GuiInstanceRecord* gui_;
+    qk::GuiInstanceRecord* gui_;
 };
 
 // The report of a run, step by step. The text is written as the steps happen,

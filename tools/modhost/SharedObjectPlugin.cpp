@@ -1,10 +1,12 @@
 #include "SharedObjectPlugin.h"
 
-#include <dlfcn.h>
-
 #include <utility>
 
+#include <dlfcn.h>
+
 #include "BadInput.h"
+
+using namespace qk;
 
 namespace {
 

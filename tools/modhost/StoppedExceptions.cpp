@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "ExceptionBarrier.h"
+#include <qk/ExceptionBarrier.h>
+
 #include "PluginHeap.h"
+
+using namespace qk;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ValidationCheck.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
+
+#include <fnmatch.h>
 
 #include "BadInput.h"
 #include "StoppedExceptions.h"

@@ -4,13 +4,16 @@
 #include <string_view>
 #include <utility>
 
+#include <qk/ExceptionBarrier.h>
+
 #include "BadInput.h"
 #include "DebugOutput.h"
 #include "DllHeap.h"
-#include "ExceptionBarrier.h"
 #include "PeError.h"
 #include "PeModule.h"
 #include "StoppedExceptions.h"
+
+using namespace qk;
 
 namespace {
 

@@ -1,8 +1,6 @@
 // modhost: a host of our own for plug-ins of this format. It describes a
 // plug-in, runs its module with pin values held as a host holds them, and
 // validates it against the interface.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -12,6 +10,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "BadInput.h"
 #include "Commands.h"

@@ -1,9 +1,9 @@
 #include "DllHeap.h"
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdlib>
+
+#include <malloc.h>
 
 namespace pe {
 namespace {

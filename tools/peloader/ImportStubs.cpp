@@ -1,11 +1,11 @@
 #include "ImportStubs.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "PeError.h"
 

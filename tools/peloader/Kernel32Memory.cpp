@@ -1,9 +1,9 @@
 // KERNEL32's page queries and protection changes, for the pages of loaded
 // images. mingw's start-up uses them to make a section writable while it
 // applies its own pseudo-relocations, and restores the old protection after.
-#include <sys/mman.h>
-
 #include <cstdint>
+
+#include <sys/mman.h>
 
 #include "LoadedImages.h"
 #include "Shim.h"

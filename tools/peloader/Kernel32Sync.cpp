@@ -1,10 +1,6 @@
 // KERNEL32's locks, semaphores and waits, on POSIX threads. libgcc's thread
 // support builds its mutexes from semaphores, and mingw's start-up guards
 // its TLS bookkeeping with critical sections.
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,8 +9,14 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "Shim.h"
 #include "Win32.h"
+
+using namespace qk;
 
 namespace pe {
 namespace {

@@ -8,6 +8,8 @@
 #include "Utf16.h"
 #include "Win32.h"
 
+using namespace qk;
+
 namespace pe {
 namespace {
 

@@ -1,11 +1,11 @@
 #include "LoadedImages.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace pe {
 namespace {

@@ -1,13 +1,13 @@
 // msvcrt's standard streams. A DLL can open no file (there is no shim for
 // fopen or _open), so its streams are the three of _iob, which stand for the
 // host's stdin, stdout and stderr; text goes out as UTF-8.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 #include "MsvcrtFormat.h"
 #include "Shim.h"

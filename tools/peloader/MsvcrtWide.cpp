@@ -8,6 +8,8 @@
 #include "Shim.h"
 #include "Utf16.h"
 
+using namespace qk;
+
 namespace pe::msvcrt {
 namespace {
 

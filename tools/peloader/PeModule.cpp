@@ -1,11 +1,11 @@
 #include "PeModule.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include <sys/mman.h>
 
 #include "LoadedImages.h"
 #include "PeError.h"

@@ -1,16 +1,16 @@
 #include "ThreadEnvironment.h"
 
-#include <asm/ldt.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include <asm/ldt.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "PeError.h"
 

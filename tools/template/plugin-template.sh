@@ -52,6 +52,7 @@ instantiate() {
 write_plugin_files() {
   local dir=$1 name=$2 runtime=$3 from=$template_dir/plugin
   instantiate "$from/Plugin.cpp.in" "$dir/$name.cpp" "$name" "$runtime" ""
+  instantiate "$from/PluginPins.h.in" "$dir/${name}Pins.h" "$name" "$runtime" ""
   instantiate "$from/PluginGui.h.in" "$dir/${name}Gui.h" "$name" "$runtime" ""
   instantiate "$from/PluginGui.cpp.in" "$dir/${name}Gui.cpp" "$name" "$runtime" ""
   instantiate "$from/Plugin.script.in" "$dir/$name.script" "$name" "$runtime" ""

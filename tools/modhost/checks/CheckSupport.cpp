@@ -1,5 +1,7 @@
 #include "CheckSupport.h"
 
+using namespace qk;
+
 std::string call(const char* function, std::int32_t first, std::int32_t second) {
     return std::string(function) + "(" + std::to_string(first) + ", " + std::to_string(second) +
            ")";

@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include <qk/binary/ModuleDescription.h>
+
 #include "HostSession.h"
-#include "ModuleDescription.h"
 #include "PinInfo.h"
 #include "PinTable.h"
 
 // What the checks share: creation codes, and how their reports name calls and pins.
 
-inline constexpr std::int32_t kDspCode = static_cast<std::int32_t>(InstanceType::Dsp);
-inline constexpr std::int32_t kGuiCode = static_cast<std::int32_t>(InstanceType::Gui);
+inline constexpr std::int32_t kDspCode = static_cast<std::int32_t>(qk::InstanceType::Dsp);
+inline constexpr std::int32_t kGuiCode = static_cast<std::int32_t>(qk::InstanceType::Gui);
 
 // "makeModule(0, 2)".
 std::string call(const char* function, std::int32_t first, std::int32_t second);
@@ -31,7 +32,7 @@ std::string groupedNumber(std::int64_t number);
 PinTable pinTableOf(HostSession& session);
 
 // Gives the session the pin table and creates a GUI instance; null when makeModule answers null.
-GuiInstanceRecord* guiWithPinTable(HostSession& session);
+qk::GuiInstanceRecord* guiWithPinTable(HostSession& session);
 
 // The values a check gives a pin: a list's values (at most 16), else 1 and back to 0.
 std::vector<std::int32_t> valuesToTry(const PinInfo& pin);

@@ -10,6 +10,8 @@
 #include "PaddedDescription.h"
 #include "PluginText.h"
 
+using namespace qk;
+
 namespace {
 
 // A description text: present, written, terminated, and not empty unless allowed.

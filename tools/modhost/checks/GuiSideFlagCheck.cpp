@@ -1,11 +1,14 @@
 #include <set>
 #include <string>
 
+#include <qk/binary/HostCallback.h>
+#include <qk/binary/PinDescription.h>
+
 #include "CheckSupport.h"
 #include "Checks.h"
 #include "Findings.h"
-#include "HostCallback.h"
-#include "PinDescription.h"
+
+using namespace qk;
 
 namespace {
 

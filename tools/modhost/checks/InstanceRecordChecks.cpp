@@ -4,6 +4,8 @@
 #include "Checks.h"
 #include "Findings.h"
 
+using namespace qk;
+
 namespace {
 
 // Two instances of one side: the first record's words, then what tells

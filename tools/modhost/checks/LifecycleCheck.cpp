@@ -1,10 +1,13 @@
 #include <set>
 #include <vector>
 
+#include <qk/binary/DspOpcode.h>
+
 #include "CheckSupport.h"
 #include "Checks.h"
-#include "DspOpcode.h"
 #include "Findings.h"
+
+using namespace qk;
 
 CheckResult checkLifecycle(const Plugin& plugin, const CheckSettings& settings) {
     Findings findings;

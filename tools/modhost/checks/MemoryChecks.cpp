@@ -12,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include <qk/binary/DspOpcode.h>
+
 #include "CheckSupport.h"
 #include "Checks.h"
-#include "DspOpcode.h"
 #include "Findings.h"
 #include "IsolatedCheck.h"
 #include "PluginHeap.h"
+
+using namespace qk;
 
 namespace {
 

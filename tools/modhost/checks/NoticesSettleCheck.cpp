@@ -6,6 +6,8 @@
 #include "Findings.h"
 #include "PinValueText.h"
 
+using namespace qk;
+
 namespace {
 
 std::string noticeSummary(const HostSession& session, const StepOutcome& outcome) {

@@ -2,11 +2,14 @@
 #include <string>
 #include <vector>
 
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/GuiOpcode.h>
+
 #include "CheckSupport.h"
 #include "Checks.h"
-#include "DspOpcode.h"
 #include "Findings.h"
-#include "GuiOpcode.h"
+
+using namespace qk;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ModuleDescription.h"
+#include <qk/binary/ModuleDescription.h>
 
 // Bytes the host puts into records before a call, so that a word the
 // plug-in writes where it should not stands out.
@@ -24,13 +24,13 @@ inline bool holdsPattern(const void* field, std::size_t size) {
 
 // A ModuleDescription with room behind it, all bytes set to the pattern.
 struct PaddedDescription {
-    ModuleDescription description;
+    qk::ModuleDescription description;
     unsigned char tail[32];
 
     PaddedDescription() { std::memset(this, kPattern, sizeof *this); }
     const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(this); }
 };
 
-inline constexpr std::size_t kHostWordOffset = offsetof(ModuleDescription, hostWord);
-inline constexpr std::size_t kVersionOffset = offsetof(ModuleDescription, interfaceVersion);
+inline constexpr std::size_t kHostWordOffset = offsetof(qk::ModuleDescription, hostWord);
+inline constexpr std::size_t kVersionOffset = offsetof(qk::ModuleDescription, interfaceVersion);
 inline constexpr std::size_t kAfterVersion = kVersionOffset + sizeof(std::uint32_t);

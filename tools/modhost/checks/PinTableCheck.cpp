@@ -2,13 +2,16 @@
 #include <cstring>
 #include <string>
 
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/PinDescription.h>
+
 #include "CheckSupport.h"
 #include "Checks.h"
-#include "DspOpcode.h"
 #include "Findings.h"
 #include "PaddedDescription.h"
-#include "PinDescription.h"
 #include "PinTable.h"
+
+using namespace qk;
 
 namespace {
 

@@ -9,14 +9,17 @@
 #include <limits>
 #include <vector>
 
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/PinDescription.h>
+
 #include "CheckSupport.h"
 #include "Checks.h"
-#include "DspOpcode.h"
-#include "GuiOpcode.h"
 #include "HexText.h"
-#include "PinDescription.h"
 #include "PinValueText.h"
 #include "SeededRandom.h"
+
+using namespace qk;
 
 // The stress check: a long random sequence of what a host does, with every
 // rule the other checks hold the module to checked after each operation.

@@ -13,16 +13,19 @@
 #include <thread>
 #include <vector>
 
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/HostCallback.h>
+#include <qk/binary/ModuleDescription.h>
+#include <qk/binary/PinDescription.h>
+
 #include "CheckSupport.h"
 #include "Checks.h"
-#include "DspInstanceRecord.h"
-#include "DspOpcode.h"
 #include "Findings.h"
-#include "GuiInstanceRecord.h"
-#include "GuiOpcode.h"
-#include "HostCallback.h"
-#include "ModuleDescription.h"
-#include "PinDescription.h"
+
+using namespace qk;
 
 namespace {
 

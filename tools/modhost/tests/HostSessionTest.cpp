@@ -1,17 +1,19 @@
 // The host logic driven through real (test) plug-ins: the notice echo and
 // its limits, the answers to the instances' requests, and the faults noted
 // when a module breaks the interface.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstring>
 
+#include <gtest/gtest.h>
+#include <qk/binary/DspOpcode.h>
+
 #include "BadInput.h"
-#include "DspOpcode.h"
 #include "HostSession.h"
 #include "PinTable.h"
 #include "Plugin.h"
 #include "TestPluginPaths.h"
+
+using namespace qk;
 
 namespace {
 

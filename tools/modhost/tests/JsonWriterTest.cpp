@@ -1,8 +1,8 @@
 // The JSON that --json prints: layout, and text escaped so that anything a
 // plug-in hands out stays valid JSON.
-#include <gtest/gtest.h>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "JsonWriter.h"
 

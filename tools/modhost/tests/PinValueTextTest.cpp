@@ -1,12 +1,14 @@
 // Pin values as the user writes and reads them, and the messages for values
 // and pins that do not exist.
-#include <gtest/gtest.h>
-
 #include <bit>
 
+#include <gtest/gtest.h>
+#include <qk/binary/PinDescription.h>
+
 #include "BadInput.h"
-#include "PinDescription.h"
 #include "PinValueText.h"
+
+using namespace qk;
 
 namespace {
 

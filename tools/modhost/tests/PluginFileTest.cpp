@@ -1,7 +1,7 @@
 // Which files modhost tries to load, told from their first bytes.
-#include <gtest/gtest.h>
-
 #include <array>
+
+#include <gtest/gtest.h>
 
 #include "PluginFile.h"
 #include "WindowsDllPlugin.h"

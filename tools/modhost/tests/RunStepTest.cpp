@@ -1,7 +1,7 @@
 // Script lines as `modhost run` reads them: steps, expectations, comments.
-#include <gtest/gtest.h>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "RunStep.h"
 

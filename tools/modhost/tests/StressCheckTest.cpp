@@ -1,9 +1,9 @@
 // The stress check, run here on test plug-ins: quiet on a correct module,
 // and on a module that corrupts its record for one rare value, a failure
 // that the seed replays exactly.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "Checks.h"
 #include "Plugin.h"

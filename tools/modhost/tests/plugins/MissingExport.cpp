@@ -1,6 +1,9 @@
 // A test plug-in that exports getModuleProperties but not makeModule.
-#include "PluginExports.h"
+#include <qk/binary/PluginExports.h>
+
 #include "TestModule.h"
+
+using namespace qk;
 
 extern "C" [[gnu::visibility("default")]] std::int32_t QK_CDECL
 getModuleProperties(std::int32_t index, ModuleDescription* description) {

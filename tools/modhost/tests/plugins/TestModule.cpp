@@ -2,11 +2,15 @@
 
 #include <new>
 
-#include "DspInstanceRecord.h"
-#include "DspOpcode.h"
-#include "GuiOpcode.h"
-#include "PinDescription.h"
-#include "SEGUI_base.h"
+#include <qk/SEGUI_base.h>
+#include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/PinDescription.h>
+
+#include "InstanceAccess.h"
+
+using namespace qk;
 
 namespace {
 
@@ -99,8 +103,8 @@ ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opco
     }
 }
 
-void QK_CDECL testDspEvent(SEModule_base*, DspEvent*) {}
-void QK_CDECL testDspProcess(SEModule_base*) {}
+void QK_CDECL testDspEvent(DspObject*, DspEvent*) {}
+void QK_CDECL testDspProcess(DspObject*) {}
 
 TestDsp::TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault dspFault)
     : record{}, callback(hostCallback), fault(dspFault) {
@@ -108,7 +112,7 @@ TestDsp::TestDsp(HostCallback hostCallback, HostValue hostValue, TestFault dspFa
         dspFault == TestFault::WrongMagic ? GuiInstanceRecord::kMagic : DspInstanceRecord::kMagic;
     record.version = DspInstanceRecord::kVersion;
     record.hostValue = hostValue;
-    record.object = reinterpret_cast<SEModule_base*>(this);
+    record.object = reinterpret_cast<DspObject*>(this);
     record.dispatcherEntry = &testDspDispatch;
     record.processEntry = &testDspProcess;
     record.eventEntry = &testDspEvent;
@@ -119,7 +123,9 @@ struct TestGui : SEGUI_base {
     TestGui(HostCallback hostCallback, HostValue hostValue, TestFault guiFault)
         : SEGUI_base(hostCallback, hostValue), fault(guiFault) {
         if (fault == TestFault::WritesOnCreation) pinAt(kLampPin).writeInt(1);
-        if (fault == TestFault::WritesLastRecordWord) record.reserved[4] = 1;
+        if (fault == TestFault::WritesLastRecordWord) {
+            detail::InstanceAccess::record(*this).reserved[4] = 1;
+        }
     }
 
     void onGuiPinChanged(GuiPin& pin) override {
@@ -145,7 +151,7 @@ struct TestGui : SEGUI_base {
         const std::int32_t level = pinAt(kLevelPin).readInt();
         const std::int32_t lamp = pinAt(kLampPin).readInt();
         if (fault == TestFault::CorruptsOnRareValue && level == INT32_MIN)
-            record.reserved[1] = 0xDEAD;
+            detail::InstanceAccess::record(*this).reserved[1] = 0xDEAD;
         if (fault == TestFault::NeverSettles) {
             const std::int32_t other = pin.index() == kLevelPin ? kLampPin : kLevelPin;
             // Always another value than the pin holds (no 1 - x: the stress
@@ -184,7 +190,7 @@ void* makeTestModule(TestFault fault, std::int32_t index, std::int32_t type, Hos
     }
     if (type == static_cast<std::int32_t>(InstanceType::Gui)) {
         auto* gui = new (std::nothrow) TestGui(callback, hostValue, fault);
-        return gui == nullptr ? nullptr : &gui->record;
+        return gui == nullptr ? nullptr : &detail::InstanceAccess::record(*gui);
     }
     return nullptr;
 }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "HostCallback.h"
-#include "ModuleDescription.h"
+#include <qk/binary/HostCallback.h>
+#include <qk/binary/ModuleDescription.h>
 
 // A small module for modhost's tests, "Test Latch": a list pin "Level"
 // ("LOW,HIGH") drives a boolean "Lamp", and a change of "Lamp" is carried
@@ -47,6 +47,6 @@ enum class TestFault {
 // The fault a test plug-in is built with; each plug-in defines it.
 extern const TestFault kTestFault;
 
-std::int32_t describeTestModule(std::int32_t index, ModuleDescription* description);
-void* makeTestModule(TestFault fault, std::int32_t index, std::int32_t type, HostCallback callback,
-                     HostValue hostValue);
+std::int32_t describeTestModule(std::int32_t index, qk::ModuleDescription* description);
+void* makeTestModule(TestFault fault, std::int32_t index, std::int32_t type,
+                     qk::HostCallback callback, qk::HostValue hostValue);

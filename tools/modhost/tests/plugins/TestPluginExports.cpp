@@ -1,6 +1,9 @@
 // The two exports of a test plug-in.
-#include "PluginExports.h"
+#include <qk/binary/PluginExports.h>
+
 #include "TestModule.h"
+
+using namespace qk;
 
 extern "C" [[gnu::visibility("default")]] std::int32_t QK_CDECL
 getModuleProperties(std::int32_t index, ModuleDescription* description) {
