@@ -16,8 +16,6 @@
 #include "Shim.h"
 #include "Win32.h"
 
-using namespace qk;
-
 namespace pe {
 namespace {
 

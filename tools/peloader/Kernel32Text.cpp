@@ -8,8 +8,6 @@
 #include "Utf16.h"
 #include "Win32.h"
 
-using namespace qk;
-
 namespace pe {
 namespace {
 

@@ -8,8 +8,6 @@
 #include "Shim.h"
 #include "Utf16.h"
 
-using namespace qk;
-
 namespace pe::msvcrt {
 namespace {
 

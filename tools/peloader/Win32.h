@@ -9,7 +9,7 @@ namespace pe::win32 {
 using Bool = std::int32_t;
 using Dword = std::uint32_t;
 using Handle = void*;
-using qk::WideChar = char16_t;  // Windows' 16-bit wchar_t
+using WideChar = char16_t;  // Windows' 16-bit wchar_t
 
 inline constexpr Bool kFalse = 0;
 inline constexpr Bool kTrue = 1;
