@@ -15,9 +15,10 @@ usage: bash tools/new-plugin.sh [--runtime no-exceptions|full] NAME
 Creates the plug-in NAME in a folder at the project root named NAME in
 lower case (Gate: gate/), holding:
   CMakeLists.txt    builds it (qk_add_plugin) and registers its script test
-  NAME.cpp          its strings and pin table: "In" (bool input), "Out" (bool output)
-  NAMEGui.h, .cpp   its GUI side: the pins' indices and the notice handler to
-                    fill in (for now "Out" follows "In")
+  NAMEPins.h        its pin table: "In" (bool input), "Out" (bool output)
+  NAME.cpp          its strings (qk::moduleDefinition())
+  NAMEGui.h, .cpp   its GUI side: the notice handler to fill in, which finds
+                    its pins by name (for now "Out" follows "In")
   NAME.script       steps for modhost run, one PIN=VALUE a line
   NAME.run.txt      what modhost run prints for them (the test compares)
 and adds the folder to plugins.cmake. The new plug-in then gets every check

@@ -5,7 +5,7 @@
 #include <vector>
 
 // What modhost hears of the exceptions a plug-in's layer stops at its entries
-// (host_interface/ExceptionBarrier.h). A plug-in built on the layer never lets
+// (<qk/ExceptionBarrier.h>). A plug-in built on the layer never lets
 // one reach the host: it answers "nothing done" and tells whatever watches it
 // what escaped, a shared object through qkLayerStoppedException, which modhost
 // defines and exports, a Windows DLL through its debug output, which the PE
