@@ -9,9 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 
-# qk_add_plugin(NAME [SHIPPED|UNREGISTERED] DEFINITION source DSP class GUI class
-#               [SOURCES source...] [LIBS library...] [RUNTIME FULL|NO_EXCEPTIONS]
-#               [TRAITS word...]):
+# qk_add_plugin(NAME DEFINITION source DSP class GUI class [SOURCES source...]
+#               [LIBS library...] [RUNTIME FULL|NO_EXCEPTIONS]
+#               [SHIPPED|UNREGISTERED] [TRAITS word...]):
 # a loadable plug-in named NAME in <build>/plugins: NAME.dll on Windows,
 # NAME.so on Linux. Either way it exports getModuleProperties and makeModule
 # and nothing else. A plug-in names everything it is made of, and nothing is
@@ -42,16 +42,34 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 # runtime, and their tests catch what the layer raises.
 #
 # The plug-in is registered (PluginRegistry.cmake), so every check of the
-# project runs on it; SHIPPED puts it into the install, TRAITS opts it into
-# the checks of a behaviour (onoff-converter: the ON/OFF conversion rule).
-# UNREGISTERED is for a plug-in that one test of the project builds for its
-# own purpose: the general checks do not run on it. In an author's project
-# (the installed kit) the checks are CTest tests of that project: modhost
-# validate on the plug-in's file, and its script test (PluginChecks.cmake).
+# project runs on it. In an author's project (the installed kit) the checks
+# are CTest tests of that project: modhost validate on the plug-in's file,
+# and its script test (PluginChecks.cmake). Three keywords serve the kit's
+# own tree alone (the global property QK_SOURCE_TREE, which its top
+# CMakeLists.txt sets), and stop the configuration elsewhere with a message:
+# SHIPPED puts the plug-in into the tree's install; TRAITS opts it into the
+# tree's checks of a behaviour (onoff-converter: the ON/OFF conversion rule);
+# UNREGISTERED is for a plug-in that one test of the tree builds for its own
+# purpose: the general checks do not run on it.
 function(qk_add_plugin name)
   cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED" "DEFINITION;DSP;GUI;RUNTIME" "SOURCES;LIBS;TRAITS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qk_add_plugin(${name}): unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  # The tree's own keywords would do nothing for an author (there is no
+  # release, registry or behaviour check of the tree to join): refused, not
+  # ignored.
+  get_property(in_source_tree GLOBAL PROPERTY QK_SOURCE_TREE)
+  if(NOT in_source_tree)
+    set(why_SHIPPED "it puts a plug-in of the kit's tree into the tree's release; install(TARGETS ${name} ...) installs yours")
+    set(why_UNREGISTERED "it keeps a test plug-in of the kit's tree from the tree's checks; modhost validate checks every plug-in of a project")
+    set(why_TRAITS "it opts a plug-in of the kit's tree into the tree's checks of a behaviour")
+    foreach(keyword SHIPPED UNREGISTERED TRAITS)
+      if(ARG_${keyword} OR keyword IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "qk_add_plugin(${name}): ${keyword} serves the kit's own tree, not a project "
+                            "that uses the kit: leave it out (${why_${keyword}})")
+      endif()
+    endforeach()
   endif()
   set(what_DEFINITION "the source that defines its moduleDefinition()")
   set(what_DSP "its DSP-side class")
