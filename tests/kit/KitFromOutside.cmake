@@ -5,7 +5,8 @@
 # point back); a project made by the kit's qk-new-plugin in a scratch folder;
 # its native and win32 workflows (configure, build, test: modhost validate on
 # the .so, on the DLL through the 32-bit modhost's loader, and the script
-# test) with only the prefix known, warnings not made errors; and no path of
+# test) with nothing but its presets to find the kit (qk-new-plugin writes
+# the prefix there), warnings not made errors; and no path of
 # this tree or its builds in the project's CMake caches, compile commands or
 # the kit's own files.
 cmake_minimum_required(VERSION 3.25)
@@ -41,8 +42,7 @@ foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
   string(REPLACE "|" ";" preset_and_tests "${preset_and_tests}")
   list(POP_FRONT preset_and_tests preset)
   string(TIMESTAMP started "%s")
-  must_run("the ${preset} workflow" ${project}
-           ${CMAKE_COMMAND} -E env CMAKE_PREFIX_PATH=${prefix} ${CMAKE_COMMAND} --workflow --preset ${preset})
+  must_run("the ${preset} workflow" ${project} ${CMAKE_COMMAND} --workflow --preset ${preset})
   string(TIMESTAMP finished "%s")
   math(EXPR seconds "${finished} - ${started}")
   message(STATUS "the ${preset} workflow took ${seconds} s")
