@@ -17,8 +17,10 @@
 #                                      twins without exceptions
 #   lib/cmake/QkPluginKit/             the package (find_package(QkPluginKit
 #                                      CONFIG)), its imported targets per build,
-#                                      qk_add_plugin and its helpers, the export
-#                                      lists, the toolchain files, modhost's runner
+#                                      qk_add_plugin and its helpers (with the
+#                                      compiler launcher of its NO_EXCEPTIONS
+#                                      plug-ins), the export lists, the toolchain
+#                                      files, modhost's runner
 #   bin/modhost                        modhost, x86-64
 #   bin/modhost-i386                   modhost, 32-bit, with the PE loader (runs
 #                                      under qemu-i386; loads the DLLs)
@@ -60,6 +62,7 @@ install(FILES
   cmake/PluginRegistry.cmake
   cmake/NoExceptionVariants.cmake
   cmake/Warnings.cmake
+  cmake/no-exceptions-compile.sh
   cmake/plugin-exports.def
   cmake/plugin-exports.map
   cmake/toolchain-linux-i386.cmake

@@ -9,9 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 
-# qk_add_plugin(NAME [SHIPPED|UNREGISTERED] DEFINITION source DSP class GUI class
-#               [SOURCES source...] [LIBS library...] [RUNTIME FULL|NO_EXCEPTIONS]
-#               [TRAITS word...]):
+# qk_add_plugin(NAME DEFINITION source DSP class GUI class [SOURCES source...]
+#               [LIBS library...] [RUNTIME NO_EXCEPTIONS|FULL]
+#               [SHIPPED|UNREGISTERED] [TRAITS word...]):
 # a loadable plug-in named NAME in <build>/plugins: NAME.dll on Windows,
 # NAME.so on Linux. Either way it exports getModuleProperties and makeModule
 # and nothing else. A plug-in names everything it is made of, and nothing is
@@ -24,34 +24,58 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 # Leaving one of the three out stops the configuration with a message that
 # names it.
 #
-# RUNTIME says which C++ runtime the Windows DLL carries:
-# - FULL (the default): the whole runtime, exceptions included. Any part of
-#   the layer may be used, and its errors (std::bad_alloc, std::out_of_range)
-#   caught by the plug-in's code; what it does not catch stops at the
-#   layer's entries (ExceptionBarrier.h), reported through the DLL's one
-#   further import, OutputDebugStringA.
-# - NO_EXCEPTIONS: the plug-in's code and the layer are compiled without
-#   exceptions, and the exception runtime is left out: a smaller DLL that
-#   takes no thread-local slot and leaves nothing on the heap when unloaded.
+# RUNTIME says whether the plug-in's code uses C++ exceptions:
+# - NO_EXCEPTIONS (the default): its own sources are compiled without
+#   exceptions (-fno-exceptions) in every build, so that they build the same
+#   way for the DLL and the .so; a throw, try or catch in them stops the
+#   build, and a line after the compiler's message names the fix, RUNTIME
+#   FULL (no-exceptions-compile.sh, the compiler launcher of such a plug-in).
+#   On Windows the layer is linked as twins compiled without exceptions, and
+#   the exception runtime is left out: a smaller DLL that takes no
+#   thread-local slot and leaves nothing on the heap when unloaded.
 #   Instances are still created with new (std::nothrow), so makeModule
 #   answers null when memory runs out; the list utility and the wide-text
 #   read have forms that answer their failures (ListWalk.h,
-#   GuiPin::readWideText(std::nothrow)); any failure that would raise a
-#   standard exception ends the process.
-# The Linux builds always keep exceptions: they link the system's shared C++
-# runtime, and their tests catch what the layer raises.
+#   GuiPin::readWideText(std::nothrow)); in the DLL any failure that would
+#   raise a standard exception ends the process. On Linux the layer's
+#   libraries keep exceptions (they link the system's shared C++ runtime):
+#   there what their throwing forms raise passes the plug-in's frames,
+#   without their clean-ups, and stops at the layer's entries.
+# - FULL: the whole runtime, exceptions included, for a plug-in whose code
+#   throws or catches. Any part of the layer may be used, and its errors
+#   (std::bad_alloc, std::out_of_range) caught by the plug-in's code; what it
+#   does not catch stops at the layer's entries (ExceptionBarrier.h),
+#   reported through the DLL's one further import, OutputDebugStringA.
 #
 # The plug-in is registered (PluginRegistry.cmake), so every check of the
-# project runs on it; SHIPPED puts it into the install, TRAITS opts it into
-# the checks of a behaviour (onoff-converter: the ON/OFF conversion rule).
-# UNREGISTERED is for a plug-in that one test of the project builds for its
-# own purpose: the general checks do not run on it. In an author's project
-# (the installed kit) the checks are CTest tests of that project: modhost
-# validate on the plug-in's file, and its script test (PluginChecks.cmake).
+# project runs on it. In an author's project (the installed kit) the checks
+# are CTest tests of that project: modhost validate on the plug-in's file,
+# and its script test (PluginChecks.cmake). Three keywords serve the kit's
+# own tree alone (the global property QK_SOURCE_TREE, which its top
+# CMakeLists.txt sets), and stop the configuration elsewhere with a message:
+# SHIPPED puts the plug-in into the tree's install; TRAITS opts it into the
+# tree's checks of a behaviour (onoff-converter: the ON/OFF conversion rule);
+# UNREGISTERED is for a plug-in that one test of the tree builds for its own
+# purpose: the general checks do not run on it.
 function(qk_add_plugin name)
   cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED" "DEFINITION;DSP;GUI;RUNTIME" "SOURCES;LIBS;TRAITS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qk_add_plugin(${name}): unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  # The tree's own keywords would do nothing for an author (there is no
+  # release, registry or behaviour check of the tree to join): refused, not
+  # ignored.
+  get_property(in_source_tree GLOBAL PROPERTY QK_SOURCE_TREE)
+  if(NOT in_source_tree)
+    set(why_SHIPPED "it puts a plug-in of the kit's tree into the tree's release; install(TARGETS ${name} ...) installs yours")
+    set(why_UNREGISTERED "it keeps a test plug-in of the kit's tree from the tree's checks; modhost validate checks every plug-in of a project")
+    set(why_TRAITS "it opts a plug-in of the kit's tree into the tree's checks of a behaviour")
+    foreach(keyword SHIPPED UNREGISTERED TRAITS)
+      if(ARG_${keyword} OR keyword IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "qk_add_plugin(${name}): ${keyword} serves the kit's own tree, not a project "
+                            "that uses the kit: leave it out (${why_${keyword}})")
+      endif()
+    endforeach()
   endif()
   set(what_DEFINITION "the source that defines its moduleDefinition()")
   set(what_DSP "its DSP-side class")
@@ -62,7 +86,7 @@ function(qk_add_plugin name)
     endif()
   endforeach()
   if(NOT DEFINED ARG_RUNTIME)
-    set(ARG_RUNTIME FULL)
+    set(ARG_RUNTIME NO_EXCEPTIONS)
   endif()
   if(NOT ARG_RUNTIME MATCHES "^(FULL|NO_EXCEPTIONS)$")
     message(FATAL_ERROR "qk_add_plugin(${name}): RUNTIME is FULL or NO_EXCEPTIONS, not '${ARG_RUNTIME}'")
@@ -76,7 +100,6 @@ function(qk_add_plugin name)
   if(WIN32)
     add_library(${name} SHARED ${sources} ${exports}.def)
     if(ARG_RUNTIME STREQUAL "NO_EXCEPTIONS")
-      target_compile_options(${name} PRIVATE -fno-exceptions)
       _qk_no_exception_variants(layer ${layer})
       list(APPEND layer QkPluginKit::no_exception_runtime)
     endif()
@@ -93,6 +116,19 @@ function(qk_add_plugin name)
       -Wl,--version-script=${exports}.map
       $<$<NOT:$<OR:$<BOOL:${QK_FUZZ}>,$<BOOL:${QK_SANITIZE}>>>:-Wl,--no-undefined>)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports}.map)
+  endif()
+  if(ARG_RUNTIME STREQUAL "NO_EXCEPTIONS")
+    target_compile_options(${name} PRIVATE -fno-exceptions)
+    # The compiler's message for a throw, try or catch then points at
+    # -fexceptions; the launcher adds a line naming the plug-in's own fix,
+    # RUNTIME FULL. A launcher the project gives (CMAKE_CXX_COMPILER_LAUNCHER,
+    # such as ccache) runs inside it.
+    set(launcher sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/no-exceptions-compile.sh ${name})
+    get_target_property(project_launcher ${name} CXX_COMPILER_LAUNCHER)
+    if(project_launcher)
+      list(APPEND launcher ${project_launcher})
+    endif()
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${layer})

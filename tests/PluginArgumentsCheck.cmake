@@ -1,6 +1,8 @@
 # cmake -DPLUGIN_CMAKE=<cmake/Plugin.cmake> -DWORK_DIR=<dir> -P PluginArgumentsCheck.cmake
 # A plug-in that leaves out a part of itself stops at configure time, with a
-# message naming the missing keyword. Each case configures a small project
+# message naming the missing keyword; so does one that gives a keyword of the
+# kit's own tree, which the small project of each case (outside that tree,
+# as an author's is) has no use for. Each case configures a small project
 # that calls qk_add_plugin with the case's arguments.
 
 # Case name, then the expected message, then qk_add_plugin's arguments after the name.
@@ -10,6 +12,10 @@ set(cases
   "no GUI|GUI is missing: name its GUI-side class|DEFINITION Probe.cpp DSP PinTableModule"
   "unknown runtime|RUNTIME is FULL or NO_EXCEPTIONS, not 'SLIM'|RUNTIME SLIM DEFINITION Probe.cpp DSP Module GUI GuiModule"
   "sources without keyword|unexpected arguments: Extra.cpp|Extra.cpp DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "shipped outside the tree|SHIPPED serves the kit's own tree, not a project that uses the kit: leave it out|SHIPPED DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "unregistered outside the tree|UNREGISTERED serves the kit's own tree, not a project that uses the kit: leave it out|DEFINITION Probe.cpp DSP Module GUI GuiModule UNREGISTERED"
+  "traits outside the tree|TRAITS serves the kit's own tree, not a project that uses the kit: leave it out|DEFINITION Probe.cpp DSP Module GUI GuiModule TRAITS onoff-converter"
+  "empty traits outside the tree|TRAITS serves the kit's own tree|DEFINITION Probe.cpp DSP Module GUI GuiModule TRAITS"
 )
 
 set(failures 0)

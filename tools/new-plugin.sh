@@ -30,14 +30,15 @@ prints the commands that build and test it; the README's "Writing a
 plug-in" says more. The files come from the same templates as the projects
 that the installed kit's qk-new-plugin makes (tools/template/).
 
---runtime no-exceptions (the default): the DLL carries no C++ exception
-  runtime (qk_add_plugin's RUNTIME NO_EXCEPTIONS): smaller, and nothing kept
-  across reloads. Lists and texts are read with the forms that answer
+--runtime no-exceptions (the default, as qk_add_plugin's): RUNTIME
+  NO_EXCEPTIONS: the plug-in's code is compiled without exceptions (a throw,
+  try or catch stops the build) and the DLL carries no C++ exception
+  runtime: smaller, and nothing kept across reloads. Lists and texts are read with the forms that answer
   failures without exceptions (ListWalk.h, readWideText(std::nothrow));
   a failure of the throwing forms (EnumList, the other text reads) ends
   the process.
---runtime full: the whole runtime (RUNTIME FULL), for code that uses the
-  throwing forms and catches what they raise.
+--runtime full: the whole runtime (RUNTIME FULL), for code that throws, or
+  uses the throwing forms and catches what they raise.
 
 NAME: a letter, then letters and digits, single underscores between them;
 at most 40 characters; no plug-in, folder or build target of that name (in

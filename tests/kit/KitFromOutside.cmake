@@ -5,8 +5,10 @@
 # point back); a project made by the kit's qk-new-plugin in a scratch folder;
 # its native and win32 workflows (configure, build, test: modhost validate on
 # the .so, on the DLL through the 32-bit modhost's loader, and the script
-# test) with only the prefix known; and no path of this tree or its builds
-# in the project's CMake caches, compile commands or the kit's own files.
+# test) with nothing but its presets to find the kit (qk-new-plugin writes
+# the prefix there), warnings not made errors; and no path of
+# this tree or its builds in the project's CMake caches, compile commands or
+# the kit's own files.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
 scratch_folder(scratch qk-kit-outside)
@@ -40,8 +42,7 @@ foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
   string(REPLACE "|" ";" preset_and_tests "${preset_and_tests}")
   list(POP_FRONT preset_and_tests preset)
   string(TIMESTAMP started "%s")
-  must_run("the ${preset} workflow" ${project}
-           ${CMAKE_COMMAND} -E env CMAKE_PREFIX_PATH=${prefix} ${CMAKE_COMMAND} --workflow --preset ${preset})
+  must_run("the ${preset} workflow" ${project} ${CMAKE_COMMAND} --workflow --preset ${preset})
   string(TIMESTAMP finished "%s")
   math(EXPR seconds "${finished} - ${started}")
   message(STATUS "the ${preset} workflow took ${seconds} s")
@@ -53,6 +54,12 @@ foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
   foreach(file CMakeCache.txt compile_commands.json)
     expect_no_path_of(${project}/build/${preset}/${file} ${tree_paths})
   endforeach()
+  # An author's warnings stay warnings unless QK_WERROR=ON asks otherwise: a
+  # newer compiler's new warning must not stop the build.
+  file(READ ${project}/build/${preset}/compile_commands.json commands)
+  if(commands MATCHES "-Werror")
+    message(FATAL_ERROR "the ${preset} build makes warnings errors without QK_WERROR=ON")
+  endif()
 endforeach()
 if(NOT EXISTS ${project}/build/win32/plugins/Gate.dll)
   message(FATAL_ERROR "the win32 workflow made no build/win32/plugins/Gate.dll")

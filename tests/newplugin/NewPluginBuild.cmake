@@ -64,8 +64,9 @@ file(WRITE ${project}/CMakeLists.txt
   "find_package(QkPluginKit CONFIG REQUIRED)\n"
   "enable_testing()\n"
   "add_subdirectory(${SCRATCH_DIR}/gate_2 gate_2)\n")
+# With warnings as errors, as an author may ask: the template's code has none.
 step("configuring against the kit" ${CMAKE_COMMAND} -G Ninja -S ${project} -B ${project}/build
-     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH=${kit})
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH=${kit} -DQK_WERROR=ON)
 step("building Gate_2" ${CMAKE_COMMAND} --build ${project}/build)
 step("modhost validate" ${kit}/bin/modhost validate ${project}/build/plugins/Gate_2.so)
 step("its tests" ${CMAKE_CTEST_COMMAND} --test-dir ${project}/build --no-tests=error
