@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::int32_t kListPin = 0;
 constexpr std::int32_t kCountPin = 1;
-constexpr std::int32_t kOutOfRange = -1;
-constexpr std::int32_t kNoMemory = -2;
 
 std::int32_t countItems(const WideString& listText) {
     EnumList list(listText);
@@ -31,6 +29,8 @@ std::int32_t countItems(const WideString& listText) {
 
 std::int32_t countItemsOfPin(GuiPin& pin) {
 #if __cpp_exceptions
+    constexpr std::int32_t kOutOfRange = -1;
+    constexpr std::int32_t kNoMemory = -2;
     try {
         return countItems(pin.readWideText());
     } catch (const std::out_of_range&) {
