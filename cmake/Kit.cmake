@@ -26,6 +26,8 @@
 #                                      under qemu-i386; loads the DLLs)
 #   bin/qk-new-plugin                  makes a plug-in project from the template
 #   share/qk/template/                 the template (tools/template/)
+#   share/qk/src/host_interface/       the layer's sources, which its libraries'
+#                                      debug information names
 #   share/doc/QkPluginKit/api/         the API reference, where the build makes it
 include(CMakePackageConfigHelpers)
 include(KitBuild)
@@ -63,6 +65,7 @@ install(FILES
   cmake/NoExceptionVariants.cmake
   cmake/Warnings.cmake
   cmake/no-exceptions-compile.sh
+  cmake/split-debug-link.sh
   cmake/plugin-exports.def
   cmake/plugin-exports.map
   cmake/toolchain-linux-i386.cmake
@@ -90,19 +93,16 @@ elseif(TARGET modhost AND TARGET peloader)
   set(installed_programs bin/modhost-i386)
 endif()
 
-# Installed without debug information: it would name this tree's files, and
-# triple the kit's size. (Runs after the rules above, which put the files
-# there.)
+# The layer's libraries keep their debug information, which names the
+# installed files (host_interface/CMakeLists.txt maps the paths), with the
+# layer's sources beside the kit so that a debugger steps into them. modhost
+# is installed without it: it would name this tree's files, and triple its
+# size. (Runs after the rules above, which put the files there.)
+install(DIRECTORY host_interface/src/ DESTINATION share/qk/src/host_interface ${kit})
 install(CODE "set(QK_STRIP [[${CMAKE_STRIP}]])
-set(QK_KIT_LIB_DIR [[${kit_lib_dir}]])
 set(QK_KIT_PROGRAMS [[${installed_programs}]])" ${kit})
 install(CODE [[
   set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-  file(GLOB_RECURSE unstripped ${prefix}/${QK_KIT_LIB_DIR}/*.a ${prefix}/${QK_KIT_LIB_DIR}/*.o
-                                ${prefix}/${QK_KIT_LIB_DIR}/*.obj)
-  foreach(file IN LISTS unstripped)
-    execute_process(COMMAND ${QK_STRIP} --strip-debug ${file} COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()
   foreach(program IN LISTS QK_KIT_PROGRAMS)
     execute_process(COMMAND ${QK_STRIP} ${prefix}/${program} COMMAND_ERROR_IS_FATAL ANY)
   endforeach()

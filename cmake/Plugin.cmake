@@ -107,6 +107,13 @@ function(qk_add_plugin name)
     # toolchain file's static link flags. No time stamp, so that two builds
     # of the same sources give the same bytes.
     target_link_options(${name} PRIVATE -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+    # The debug information goes into NAME.dll.debug beside the DLL, which
+    # stays as it is (split-debug-link.sh): so the plug-in's code is compiled
+    # with it in every build type (-g changes no instruction, and -s drops it
+    # from the DLL).
+    target_compile_options(${name} PRIVATE -g)
+    set_target_properties(${name} PROPERTIES CXX_LINKER_LAUNCHER
+      "bash;${CMAKE_CURRENT_FUNCTION_LIST_DIR}/split-debug-link.sh;${CMAKE_OBJCOPY};${CMAKE_OBJDUMP}")
   else()
     add_library(${name} MODULE ${sources})
     # In the sanitized builds the sanitizer runtime comes with the
@@ -129,6 +136,17 @@ function(qk_add_plugin name)
       list(APPEND launcher ${project_launcher})
     endif()
     set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  endif()
+  # In an author's project QK_SANITIZE (the template's debug preset:
+  # address;undefined) builds the plug-in under those sanitizers, any finding
+  # fatal; the kit's modhost, which is not, gets their runtime preloaded by
+  # the plug-in's checks (PluginChecks.cmake). This tree sanitizes every
+  # target in its own sanitized presets (the top CMakeLists.txt).
+  if(QK_SANITIZE AND NOT in_source_tree)
+    list(JOIN QK_SANITIZE "," sanitizers)
+    target_compile_options(${name} PRIVATE -fsanitize=${sanitizers} -fno-sanitize-recover=all
+                                           -fno-omit-frame-pointer)
+    target_link_options(${name} PRIVATE -fsanitize=${sanitizers})
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${layer})

@@ -75,5 +75,60 @@ function(_qk_add_kit_plugin_checks name)
   if(WIN32)
     set(kind dll)
   endif()
+  _qk_sanitizer_preload(modhost ${modhost})
   qk_add_plugin_check(${name} FILE $<TARGET_FILE:${name}> KIND ${kind} MODHOST ${modhost} RUNNER ${runner})
+endfunction()
+
+# A plug-in built under AddressSanitizer (QK_SANITIZE, Plugin.cmake) needs
+# the sanitizer's runtime loaded before anything else in the process that
+# loads it, and the kit's modhost is not built with it: the command that
+# runs modhost becomes `cmake -E env LD_PRELOAD=<the compiler's libasan>
+# ASAN_OPTIONS=... modhost`, so that only modhost gets it (not CTest, nor the
+# runner). Any finding ends modhost with the sanitizer's report; the
+# sanitizer's segfault handler is off, so that a crash is reported by modhost
+# as in the plain builds.
+set(_QK_SANITIZER_OPTIONS ASAN_OPTIONS=detect_leaks=1:handle_segv=0 UBSAN_OPTIONS=print_stacktrace=1)
+function(_qk_sanitizer_preload out_var)
+  set(command ${ARGN})
+  _qk_asan_runtime(runtime)
+  if(runtime)
+    set(command ${CMAKE_COMMAND} -E env LD_PRELOAD=${runtime} ${_QK_SANITIZER_OPTIONS} ${command})
+  endif()
+  set(${out_var} ${command} PARENT_SCOPE)
+endfunction()
+
+# The compiler's AddressSanitizer runtime when QK_SANITIZE asks for it, else
+# nothing.
+function(_qk_asan_runtime out_var)
+  set(runtime "")
+  if("address" IN_LIST QK_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${runtime}" OR NOT EXISTS "${runtime}")
+      message(FATAL_ERROR "QK_SANITIZE=${QK_SANITIZE}: ${CMAKE_CXX_COMPILER} names no AddressSanitizer "
+                          "runtime to preload into modhost (-print-file-name=libasan.so: '${runtime}')")
+    endif()
+  endif()
+  set(${out_var} ${runtime} PARENT_SCOPE)
+endfunction()
+
+# _qk_write_gdb_script(FILE KIT_PREFIX DEBUG_ROOT): the lines gdb needs to
+# debug a plug-in of this build in the kit's modhost
+# (`gdb -x FILE --args modhost run ...`): where the layer's sources are (its
+# debug information names them under DEBUG_ROOT, the Debian package's
+# prefix), and, for a build under AddressSanitizer, its runtime and options
+# for modhost alone (no shell started in between).
+function(_qk_write_gdb_script file kit_prefix debug_root)
+  set(text "# Written by the QK plug-in kit's package: gdb -x ${file} --args ${kit_prefix}/bin/modhost ...\n")
+  string(APPEND text "set substitute-path ${debug_root}/share/qk/src ${kit_prefix}/share/qk/src\n")
+  string(APPEND text "set substitute-path ${debug_root}/include/qk ${kit_prefix}/include/qk\n")
+  _qk_asan_runtime(runtime)
+  if(runtime)
+    string(APPEND text "set startup-with-shell off\nset environment LD_PRELOAD ${runtime}\n")
+    # LeakSanitizer does not work under a debugger (ptrace): leaks are the
+    # tests' to find.
+    string(APPEND text "set environment ASAN_OPTIONS detect_leaks=0:handle_segv=0\n"
+                       "set environment UBSAN_OPTIONS print_stacktrace=1\n")
+  endif()
+  file(WRITE ${file} "${text}")
 endfunction()

@@ -43,11 +43,15 @@ declare -A probes=(
   [clang-format]=/usr/bin/clang-format
   [python3]=/usr/bin/python3
   [doxygen]=/usr/bin/doxygen
+  [help2man]=/usr/bin/help2man
+  [gdb]=/usr/bin/gdb
 )
 
-# What only the linux-i386 and win32 presets need.
+# What only the linux-i386 and win32 presets need, and gdb, which only the
+# kit's tests use (they run after those builds): installed in the background
+# while native builds.
 declare -A cross_only=([g++-multilib]=1 [g++-mingw-w64-i686]=1 [binutils-mingw-w64-i686]=1
-                       [qemu-user]=1)
+                       [qemu-user]=1 [gdb]=1)
 
 missing=()
 for package in "${!probes[@]}"; do

@@ -51,6 +51,10 @@ endif()
 set_property(GLOBAL PROPERTY QK_KIT_MODHOST ${_qk_modhost})
 set_property(GLOBAL PROPERTY QK_KIT_RUNNER ${CMAKE_CURRENT_LIST_DIR}/RunModhost.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Plugin.cmake)
+# The debugger's lines for this build: build/<preset>/qk-kit.gdb. The
+# layer's debug information names its files under /usr, the Debian package's
+# prefix (host_interface/CMakeLists.txt in the kit's sources).
+_qk_write_gdb_script(${CMAKE_BINARY_DIR}/qk-kit.gdb ${_qk_prefix} /usr)
 unset(_qk_build)
 unset(_qk_prefix)
 unset(_qk_modhost)

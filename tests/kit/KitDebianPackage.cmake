@@ -4,7 +4,7 @@
 # The kit's Debian package (tools/package-kit.sh), unpacked with dpkg-deb
 # into a scratch root: its control fields (name, version, architecture, the
 # dependencies that bring the toolchains), the kit under usr/ as built now
-# (its x86-64 layer library is the native build's, without debug information), and a project made by
+# (its x86-64 layer library is the native build's), and a project made by
 # its qk-new-plugin that configures against that root (native and win32) and
 # passes its native workflow.
 cmake_minimum_required(VERSION 3.25)
@@ -47,12 +47,9 @@ foreach(file lib/cmake/QkPluginKit/QkPluginKitConfig.cmake lib/qk/i386-linux/lib
     message(FATAL_ERROR "the package has no usr/${file}")
   endif()
 endforeach()
-# The kit's libraries are installed without debug information: so is the copy compared.
-find_program(STRIP strip REQUIRED)
-file(COPY_FILE ${NATIVE_LIBRARY} ${scratch}/built.a)
-must_run("strip --strip-debug" ${scratch} ${STRIP} --strip-debug ${scratch}/built.a)
+# The kit's libraries are installed as built, with their debug information.
 file(SHA256 ${prefix}/lib/qk/x86_64-linux/libhost_interface.a packaged)
-file(SHA256 ${scratch}/built.a built)
+file(SHA256 ${NATIVE_LIBRARY} built)
 if(NOT packaged STREQUAL built)
   message(FATAL_ERROR "the package's x86-64 layer library is not the native build's: "
                       "bash tools/package-kit.sh makes the package again")

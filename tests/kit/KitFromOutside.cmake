@@ -8,7 +8,9 @@
 # test) with nothing but its presets to find the kit (qk-new-plugin writes
 # the prefix there), warnings not made errors; and no path of
 # this tree or its builds in the project's CMake caches, compile commands or
-# the kit's own files.
+# the kit's own files, the debug information of its libraries included. Then
+# the debug preset: its workflow, gdb stopping in the layer's installed
+# source, and two faults its tests report.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
 scratch_folder(scratch qk-kit-outside)
@@ -21,6 +23,10 @@ set(tree_paths ${SOURCE_DIR} ${real_source_dir} ${BUILD_DIRS})
 file(GLOB_RECURSE kit_texts ${prefix}/lib/cmake/* ${prefix}/share/qk/* ${prefix}/bin/qk-new-plugin)
 foreach(file IN LISTS kit_texts)
   expect_no_path_of(${file} ${tree_paths})
+endforeach()
+file(GLOB_RECURSE kit_libraries ${prefix}/lib/qk/*.a ${prefix}/lib/qk/*.o ${prefix}/lib/qk/*.obj)
+foreach(file IN LISTS kit_libraries)
+  expect_debug_info_of_kit(${file} ${tree_paths})
 endforeach()
 
 # qk-new-plugin refuses what tools/new-plugin.sh refuses (the same checks),
@@ -61,7 +67,48 @@ foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
     message(FATAL_ERROR "the ${preset} build makes warnings errors without QK_WERROR=ON")
   endif()
 endforeach()
-if(NOT EXISTS ${project}/build/win32/plugins/Gate.dll)
-  message(FATAL_ERROR "the win32 workflow made no build/win32/plugins/Gate.dll")
+foreach(file Gate.dll Gate.dll.debug)
+  if(NOT EXISTS ${project}/build/win32/plugins/${file})
+    message(FATAL_ERROR "the win32 workflow made no build/win32/plugins/${file}")
+  endif()
+endforeach()
+
+# The debug preset: the untouched template passes its tests there (modhost
+# loads the plug-in built under ASan and UBSan with their runtime preloaded).
+must_run("the debug workflow" ${project} ${CMAKE_COMMAND} --workflow --preset debug)
+if(NOT step_out MATCHES "100% tests passed, 0 tests failed out of 2")
+  message(FATAL_ERROR "the debug workflow did not pass its two tests:\n${step_out}")
 endif()
+
+# gdb stops in the layer, at its line in the source the kit installed, with
+# the lines the debug build wrote (qk-kit.gdb: the kit's prefix was moved since
+# it was installed). The gdb lines are printed for the log.
+find_program(GDB gdb REQUIRED)
+must_run("gdb" ${project} ${GDB} -batch -nx -x build/debug/qk-kit.gdb -ex "set breakpoint pending on"
+         -ex "break qk::SEGUI_base::dispatch" -ex run -ex "info source"
+         --args ${prefix}/bin/modhost run build/debug/plugins/Gate.so --script Gate.script)
+message(STATUS "gdb on modhost run of the debug build:\n${step_out}")
+set(source ${prefix}/share/qk/src/host_interface/SEGUI_base.cpp)
+if(NOT step_out MATCHES "Breakpoint 1, qk::SEGUI_base::dispatch [^\n]* at /usr/share/qk/src/host_interface/SEGUI_base.cpp:([0-9]+)\n([0-9]+)\t"
+   OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2 OR NOT step_out MATCHES "Located in ${source}\n")
+  message(FATAL_ERROR "gdb did not stop in the layer at a line of ${source}:\n${step_out}")
+endif()
+
+# Faults the debug preset finds: the handler's tests fail, naming each.
+file(READ ${project}/GateGui.cpp handler)
+set(fault_nested_pinAt "pinAt(0).writeInt(pinAt(1).readInt());")
+set(report_nested_pinAt "Assertion [^\n]*pinAt: the shared accessor was bound again")
+set(fault_heap_overflow "int* cells = new int[1](); cells[1] = 1; delete[] cells;")
+set(report_heap_overflow "AddressSanitizer: heap-buffer-overflow")
+foreach(fault nested_pinAt heap_overflow)
+  string(REPLACE "if (out.readInt() != wanted)" "${fault_${fault}}\n    if (out.readInt() != wanted)"
+         faulty "${handler}")
+  file(WRITE ${project}/GateGui.cpp "${faulty}")
+  execute_process(COMMAND ${CMAKE_COMMAND} --workflow --preset debug WORKING_DIRECTORY ${project}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(exit_code EQUAL 0 OR NOT out MATCHES "modhost[.]validate[.]Gate [.]+[*]+Failed"
+     OR NOT out MATCHES "${report_${fault}}")
+    message(FATAL_ERROR "the debug workflow did not report the fault ${fault}:\n${out}\n${err}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${scratch})

@@ -50,3 +50,20 @@ function(expect_no_path_of file)
     endif()
   endforeach()
 endfunction()
+
+# expect_debug_info_of_kit(FILE path...): FILE (a library or object of the
+# kit) carries debug information that names the layer's sources where the
+# Debian package installs them, and names none of the paths.
+function(expect_debug_info_of_kit file)
+  file(STRINGS ${file} strings)
+  list(JOIN strings "\n" text)
+  if(NOT text MATCHES "/usr/share/qk/src/host_interface/[A-Za-z]+[.]cpp")
+    message(FATAL_ERROR "${file} has no debug information naming /usr/share/qk/src/host_interface/")
+  endif()
+  foreach(path IN LISTS ARGN)
+    string(FIND "${text}" "${path}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${file} names ${path}, a path of the kit's own tree")
+    endif()
+  endforeach()
+endfunction()

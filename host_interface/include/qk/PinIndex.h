@@ -41,13 +41,18 @@ void pinNameInTableTwice() {}
 
 namespace detail {
 
-constexpr bool samePinName(const char* left, const char* right) {
-    if (left == nullptr || right == nullptr) return left == right;
-    while (*left != 0 && *left == *right) {
-        ++left;
-        ++right;
+// Whether a row's name is `name`; a row without a name has none. `name` is a
+// PinName's text, never null, and is not compared with null: under gcc's
+// UndefinedBehaviorSanitizer (an author's debug preset) that comparison of a
+// template argument's address is no constant expression, and the lookup
+// would stop the build.
+constexpr bool samePinName(const char* rowName, const char* name) {
+    if (rowName == nullptr) return false;
+    while (*rowName != 0 && *rowName == *name) {
+        ++rowName;
+        ++name;
     }
-    return *left == *right;
+    return *rowName == *name;
 }
 
 template <const auto& Table, PinName Name>

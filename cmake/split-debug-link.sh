@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# bash split-debug-link.sh OBJCOPY OBJDUMP LINK-COMMAND...
+#
+# The linker launcher of a Windows plug-in (qk_add_plugin, Plugin.cmake,
+# installed beside it with the kit). It runs the link command as CMake wrote
+# it, so the DLL is the stripped (-s), time-stamp-free file it always was,
+# byte for byte; then links the same objects once more without -s, at the
+# DLL's image base, and keeps that image's debug information as NAME.dll.debug
+# beside the DLL. The DLL names no debug file (no .gnu_debuglink: that would
+# change its bytes); a debugger or addr2line is given the .debug file.
+#
+# The image base must be the DLL's: ld derives it from the output's file
+# name, and every address in the debug file is relative to it.
+set -euo pipefail
+objcopy=$1
+objdump=$2
+shift 2
+
+"$@"
+
+output=""
+previous=""
+for word in "$@"; do
+  if [[ $previous == -o ]]; then output=$word; fi
+  previous=$word
+done
+[[ -n $output ]] || exit 0
+
+unstripped=$output.unstripped
+again=()
+previous=""
+for word in "$@"; do
+  if [[ $previous == -o ]]; then
+    word=$unstripped
+  fi
+  previous=$word
+  # Not stripped; the import library is the first link's.
+  [[ $word == -s || $word == -Wl,--out-implib,* ]] && continue
+  again+=("$word")
+done
+image_base=$("$objdump" -p "$output" | awk '$1 == "ImageBase" { print $2 }')
+[[ -n $image_base ]] || {
+  echo "split-debug-link.sh: $output has no image base" >&2
+  exit 1
+}
+trap 'rm -f "$unstripped"' EXIT
+"${again[@]}" "-Wl,--image-base,0x$image_base"
+"$objcopy" --only-keep-debug "$unstripped" "$output.debug"
