@@ -25,6 +25,7 @@
 #   bin/modhost-i386                   modhost, 32-bit, with the PE loader (runs
 #                                      under qemu-i386; loads the DLLs)
 #   bin/qk-new-plugin                  makes a plug-in project from the template
+#   share/man/man1/                    modhost.1 and qk-new-plugin.1 (help2man)
 #   share/qk/template/                 the template (tools/template/)
 #   share/qk/src/host_interface/       the layer's sources, which its libraries'
 #                                      debug information names
@@ -77,7 +78,9 @@ install(FILES
 install(DIRECTORY tools/template/plugin tools/template/project DESTINATION share/qk/template ${kit})
 install(FILES tools/template/plugin-template.sh DESTINATION share/qk/template ${kit})
 install(FILES .clang-format DESTINATION share/qk/template RENAME clang-format ${kit})
-install(PROGRAMS tools/template/qk-new-plugin DESTINATION bin ${kit})
+# qk-new-plugin --version prints the kit's version, written in here.
+configure_file(tools/template/qk-new-plugin ${CMAKE_BINARY_DIR}/kit/qk-new-plugin @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/kit/qk-new-plugin DESTINATION bin ${kit})
 
 # modhost: the native one as it is, the 32-bit one (with the PE loader)
 # beside it under its own name.
@@ -118,6 +121,35 @@ foreach(target IN LISTS QK_LAYER_TARGETS kit_programs)
   endif()
 endforeach()
 add_custom_target(qk_kit DEPENDS ${kit_built})
+
+# The manual pages of modhost and qk-new-plugin (share/man/man1), made from
+# their --help and --version by help2man, in the native build, whose modhost
+# runs here.
+if(QK_KIT_BUILD STREQUAL "x86_64-linux")
+  find_program(QK_HELP2MAN help2man REQUIRED)
+  set(man_dir ${CMAKE_BINARY_DIR}/kit/man)
+  set(pages "")
+  foreach(program_and_name "modhost|host and validator of QK plug-ins"
+                           "qk-new-plugin|make the project of a new QK plug-in")
+    string(REPLACE "|" ";" program_and_name "${program_and_name}")
+    list(GET program_and_name 0 program)
+    list(GET program_and_name 1 description)
+    if(program STREQUAL "modhost")
+      set(executable $<TARGET_FILE:modhost>)
+    else()
+      set(executable ${CMAKE_BINARY_DIR}/kit/qk-new-plugin)
+    endif()
+    add_custom_command(OUTPUT ${man_dir}/${program}.1
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+      COMMAND ${QK_HELP2MAN} --no-info --no-discard-stderr --name=${description}
+              --output=${man_dir}/${program}.1 ${executable}
+      DEPENDS ${executable} VERBATIM)
+    list(APPEND pages ${man_dir}/${program}.1)
+  endforeach()
+  add_custom_target(qk_man_pages DEPENDS ${pages})
+  add_dependencies(qk_kit qk_man_pages)
+  install(FILES ${pages} DESTINATION share/man/man1 ${kit})
+endif()
 
 # The API reference, where this build makes it (the target api_reference,
 # docs/api/, which also installs it into the kit): the kit waits for it.

@@ -1,4 +1,5 @@
-# cmake -DSOURCE_DIR=<tree> -DBUILD_DIRS=<native;linux-i386;win32 builds> -P KitFromOutside.cmake
+# cmake -DSOURCE_DIR=<tree> -DBUILD_DIRS=<native;linux-i386;win32 builds> -DVERSION=<version>
+#       -P KitFromOutside.cmake
 #
 # The kit as an author uses it, outside this tree: installed from this tree's
 # builds into a scratch prefix, which is then moved (nothing installed may
@@ -24,6 +25,20 @@ file(GLOB_RECURSE kit_texts ${prefix}/lib/cmake/* ${prefix}/share/qk/* ${prefix}
 foreach(file IN LISTS kit_texts)
   expect_no_path_of(${file} ${tree_paths})
 endforeach()
+# The commands say the kit's version, and their manual pages (help2man) are
+# installed.
+foreach(program modhost qk-new-plugin)
+  must_run("${program} --version" ${scratch} ${prefix}/bin/${program} --version)
+  if(NOT step_out STREQUAL "${program} ${VERSION}\n")
+    message(FATAL_ERROR "${program} --version printed '${step_out}', not '${program} ${VERSION}'")
+  endif()
+  file(READ ${prefix}/share/man/man1/${program}.1 page)
+  string(TOUPPER ${program} title)
+  if(NOT page MATCHES "\n[.]TH ${title} \"1\"[^\n]*\"${program} ${VERSION}\"" OR NOT page MATCHES "\nusage: ")
+    message(FATAL_ERROR "share/man/man1/${program}.1 is not ${program}'s page, version ${VERSION}:\n${page}")
+  endif()
+endforeach()
+
 file(GLOB_RECURSE kit_libraries ${prefix}/lib/qk/*.a ${prefix}/lib/qk/*.o ${prefix}/lib/qk/*.obj)
 foreach(file IN LISTS kit_libraries)
   expect_debug_info_of_kit(${file} ${tree_paths})

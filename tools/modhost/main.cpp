@@ -16,6 +16,7 @@
 #include "BadInput.h"
 #include "Commands.h"
 #include "CrashTrail.h"
+#include "ModhostVersion.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "       modhost validate PLUGIN|FOLDER... [options]\n"
     "       modhost validate --list [--json]\n"
     "       modhost COMMAND --help\n"
+    "       modhost --version\n"
     "each option also from a settings file: --config FILE (TOML or INI)\n"
     "\n"
     "PLUGIN    a shared object of this build; the 32-bit x86 build also runs Windows\n"
@@ -106,6 +108,10 @@ int main(int argc, char** argv) {
     try {
         if (words[0] == "help" && words.size() > 1) {
             std::cout << findCommand(words[1]).help();
+            return 0;
+        }
+        if (words[0] == "--version") {
+            std::cout << "modhost " << kModhostVersion << '\n';
             return 0;
         }
         if (asksForHelp(words[0]) || words[0] == "help") {
