@@ -1,7 +1,10 @@
 // The debug-build check of the shared pin accessor: binding it again before
 // it was used stops the program, and the patterns that use it correctly
 // (one operation right after each pinAt, nested notices, held accessors of
-// accessPin) run through. Built with assertions on, whatever the build type.
+// accessPin) run through. This code is built with assertions on, whatever
+// the build type, over the layer's library as the build makes it (without
+// them, in the release builds): as a module's debug build meets the kit's
+// library, whose own operations (the text reads) must keep the check true.
 #include <functional>
 #include <map>
 #include <string>

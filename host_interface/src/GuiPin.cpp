@@ -27,14 +27,14 @@ namespace {
 }  // namespace
 
 std::string GuiPin::readText() const {
-    SEGUI_base::noteSharedPinUsed(*this);
+    SEGUI_base::markSharedPinUsed(*this);
     const ResultWord address = owner_->callHost(GuiHostOpcode::ReadText, index_, 0, nullptr, 0.0f);
     const auto* text = reinterpret_cast<const char*>(address);
     return text == nullptr ? std::string() : std::string(text);
 }
 
 void GuiPin::writeText(const std::string& text) const {
-    SEGUI_base::noteSharedPinUsed(*this);
+    SEGUI_base::markSharedPinUsed(*this);
     owner_->callHost(GuiHostOpcode::WriteText, index_, 0, const_cast<char*>(text.c_str()), 0.0f);
 }
 
@@ -45,7 +45,7 @@ WideString GuiPin::readWideText() const {
 }
 
 std::optional<WideTextBuffer> GuiPin::readWideText(std::nothrow_t) const {
-    SEGUI_base::noteSharedPinUsed(*this);
+    SEGUI_base::markSharedPinUsed(*this);
     // Index and owner are taken once: a notice the host delivers between the
     // two requests may rebind the shared accessor, but not this read.
     SEGUI_base* const owner = owner_;

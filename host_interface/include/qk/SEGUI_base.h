@@ -170,18 +170,24 @@ private:
 #endif
     }
     // An operation of `pin` is about to send its request; only the shared
-    // accessor's operations count.
+    // accessor's operations count. Compiled in the caller's build: the inline
+    // reads and writes below.
     static void noteSharedPinUsed([[maybe_unused]] const GuiPin& pin) {
 #ifndef NDEBUG
-        if (&pin == &sharedPin_) sharedPinAwaitingUse_ = false;
+        markSharedPinUsed(pin);
 #endif
     }
+    // The same in every build: the accessor's out-of-line operations (the
+    // text reads and writes) come from the layer's library, built without
+    // assertions, and still clear the flag for a module built with them.
+    static void markSharedPinUsed(const GuiPin& pin) {
+        if (&pin == &sharedPin_) sharedPinAwaitingUse_ = false;
+    }
     // The binding will never be used: an operation threw (the dispatcher
-    // entry stopped it) between pinAt and the use.
+    // entry stopped it) between pinAt and the use. In every build, as
+    // markSharedPinUsed: the dispatcher entry is the library's.
     static void forgetSharedPinBinding() {
-#ifndef NDEBUG
         sharedPinAwaitingUse_ = false;
-#endif
     }
 
     HostCallback callback_;     // the host's callback; null means "send nothing"
