@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -70,11 +71,19 @@ void listChecksAsJson() {
     json.finish();
 }
 
+// The label of a check's section: check_ and its name, with underscores for
+// hyphens, as a label of Doxygen's pages takes them.
+std::string sectionLabel(std::string_view name) {
+    std::string label = "check_" + std::string(name);
+    std::replace(label.begin(), label.end(), '-', '_');
+    return label;
+}
+
 // A section a check, for the API reference's page of the checks (Doxygen
 // reads the section labels) and for a reader at a terminal.
 void listChecksAsMarkdown() {
     for (const ValidationCheck& check : allChecks()) {
-        std::cout << "## " << check.name << " {#check_" << check.name << "}\n\n"
+        std::cout << "## " << check.name << " {#" << sectionLabel(check.name) << "}\n\n"
                   << "Checks that " << check.description << ".\n\n"
                   << "**What a failure means.** " << authorText(check.failureMeans) << "\n\n"
                   << "**How to fix it.** " << authorText(check.fix) << "\n\n";

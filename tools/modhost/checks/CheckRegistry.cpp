@@ -139,7 +139,8 @@ constexpr ValidationCheck kChecks[] = {
      .failureMeans =
          "A list text reads otherwise than it looks: \"range5,10\" is 0 to 10, \"Range 0,10\" two "
          "labels, \"0,10\" the values 0 and 1 (these are WARNINGs), \"range 0-10\" has no high "
-         "bound, labels repeat, or an item's value is not a whole number (\"A=x\", \"A=1x\").",
+         "bound, a label repeats, two items share a value, or an item's value is not a whole "
+         "number (\"A=x\", \"A=1x\").",
      .fix = "Write a ranged integer as \"range 0,16\" (the word range, one space, the low bound, a "
             "comma, the high bound) on an Enum16 pin, and a list as \"OFF,ON\" or \"A=1,B=5\"; the "
             "message quotes the text and says how it reads."},

@@ -436,7 +436,7 @@ modhost_cli_test(validate.list_markdown EXIT 0 ARGS validate --list --markdown
   STDOUT_MATCHES [[^## exports {#check_exports}
 
 Checks that getModuleProperties and makeModule are exported]] [[
-## list-texts {#check_list-texts}
+## list-texts {#check_list_texts}
 
 Checks that every list pin's list text reads as distinct, labelled items, and as its shape suggests[.]
 
