@@ -26,6 +26,8 @@
 #                                      under qemu-i386; loads the DLLs)
 #   bin/qk-new-plugin                  makes a plug-in project from the template
 #   share/qk/template/                 the template (tools/template/)
+#   share/qk/examples/<name>/          the example projects (examples/counter/),
+#                                      copied by qk-new-plugin --example
 #   share/doc/QkPluginKit/api/         the API reference, where the build makes it
 include(CMakePackageConfigHelpers)
 include(KitBuild)
@@ -75,6 +77,8 @@ install(DIRECTORY tools/template/plugin tools/template/project DESTINATION share
 install(FILES tools/template/plugin-template.sh DESTINATION share/qk/template ${kit})
 install(FILES .clang-format DESTINATION share/qk/template RENAME clang-format ${kit})
 install(PROGRAMS tools/template/qk-new-plugin DESTINATION bin ${kit})
+# The example projects, as they stand here (a build folder made in one left out).
+install(DIRECTORY examples/counter DESTINATION share/qk/examples ${kit} PATTERN build EXCLUDE)
 
 # modhost: the native one as it is, the 32-bit one (with the PE loader)
 # beside it under its own name.
