@@ -3,3 +3,4 @@
 add_subdirectory(tarvolane)
 add_subdirectory(morvessa)
 add_subdirectory(examples/threshold)
+add_subdirectory(examples/counter)

@@ -29,6 +29,8 @@
 #   share/qk/template/                 the template (tools/template/)
 #   share/qk/src/host_interface/       the layer's sources, which its libraries'
 #                                      debug information names
+#   share/qk/examples/<name>/          the example projects (examples/counter/),
+#                                      copied by qk-new-plugin --example
 #   share/doc/QkPluginKit/api/         the API reference, where the build makes it
 include(CMakePackageConfigHelpers)
 include(KitBuild)
@@ -81,6 +83,8 @@ install(FILES .clang-format DESTINATION share/qk/template RENAME clang-format ${
 # qk-new-plugin --version prints the kit's version, written in here.
 configure_file(tools/template/qk-new-plugin ${CMAKE_BINARY_DIR}/kit/qk-new-plugin @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kit/qk-new-plugin DESTINATION bin ${kit})
+# The example projects, as they stand here (a build folder made in one left out).
+install(DIRECTORY examples/counter DESTINATION share/qk/examples ${kit} PATTERN build EXCLUDE)
 
 # modhost: the native one as it is, the 32-bit one (with the PE loader)
 # beside it under its own name.

@@ -1,10 +1,10 @@
 # Test of the API reference's own check (cmake -P): on copies of the public
 # headers, an unchanged copy must give a reference without warnings, and a
 # copy with one undocumented declaration must fail, naming it.
-# Takes DOXYGEN, PYTHON, SOURCE_DIR, WORK_DIR and PROJECT_VERSION.
+# Takes DOXYGEN, PYTHON, SOURCE_DIR, WORK_DIR, PROJECT_VERSION and MODHOST.
 cmake_minimum_required(VERSION 3.25)
 
-# Copies the headers and the README into WORK_DIR/<name>/, applies the change
+# Copies the headers and the example project the guide quotes into WORK_DIR/<name>/, applies the change
 # (in FILE, FROM replaced by TO; FROM empty appends TO; a missing FILE is
 # written as TO) and runs the reference's preparation, doxygen and the
 # check of what Doxygen does not warn about there.
@@ -17,7 +17,7 @@ function(run_reference name file from to)
   file(GLOB binary ${SOURCE_DIR}/host_interface/binary/include/qk/binary/*.h)
   file(COPY ${layer} DESTINATION ${root}/host_interface/include/qk)
   file(COPY ${binary} DESTINATION ${root}/host_interface/binary/include/qk/binary)
-  file(COPY ${SOURCE_DIR}/README.md DESTINATION ${root})
+  file(COPY ${SOURCE_DIR}/examples/counter DESTINATION ${root}/examples)
   # FILE is a layer header (X.h) or a binary interface one (binary/X.h).
   if(file)
     set(path ${root}/host_interface/include/qk/${file})
@@ -40,7 +40,8 @@ function(run_reference name file from to)
   endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -DOUTPUT_DIR=${root}/out
-            -DPROJECT_VERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/PrepareApiReference.cmake
+            -DPROJECT_VERSION=${PROJECT_VERSION} -DMODHOST=${MODHOST}
+            -P ${CMAKE_CURRENT_LIST_DIR}/PrepareApiReference.cmake
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(result EQUAL 0)
     # The warnings and the XML are all the check needs: no HTML, for speed.

@@ -3,13 +3,14 @@
 # - checks that every public header carries a `/// \file` description:
 #   Doxygen checks the declarations of a header only when the header itself
 #   is documented, so a header without one would escape the reference;
-# - writes OUTPUT_DIR/mainpage.md: this folder's mainpage.md with the
-#   README's "Writing a plug-in" section put in place of its marker line, so
-#   that the README stays the one text of that section;
+# - writes OUTPUT_DIR/checks.md, the page of the validator's checks, from
+#   what MODHOST prints (`modhost validate --list --markdown`): the page and
+#   the program read one table, so they cannot differ;
 # - writes OUTPUT_DIR/Doxyfile from Doxyfile.in.
-# Takes SOURCE_DIR (the project root), OUTPUT_DIR and PROJECT_VERSION.
+# Takes SOURCE_DIR (the project root), OUTPUT_DIR, PROJECT_VERSION and
+# MODHOST (the program).
 cmake_minimum_required(VERSION 3.25)
-foreach(variable SOURCE_DIR OUTPUT_DIR PROJECT_VERSION)
+foreach(variable SOURCE_DIR OUTPUT_DIR PROJECT_VERSION MODHOST)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "PrepareApiReference.cmake needs -D${variable}=...")
   endif()
@@ -17,8 +18,7 @@ endforeach()
 set(API_PAGE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(API_SOURCE_DIR ${SOURCE_DIR})
 set(API_OUTPUT_DIR ${OUTPUT_DIR})
-set(API_MAIN_PAGE ${OUTPUT_DIR}/mainpage.md)
-set(API_LAYOUT_PAGE ${API_PAGE_DIR}/layouts.md)
+set(API_CHECKS_PAGE ${OUTPUT_DIR}/checks.md)
 
 file(GLOB headers ${SOURCE_DIR}/host_interface/include/qk/*.h ${SOURCE_DIR}/host_interface/binary/include/qk/binary/*.h)
 set(undescribed "")
@@ -35,24 +35,28 @@ if(undescribed)
                       "their declarations would not be checked:\n  ${undescribed}")
 endif()
 
-set(marker "<!-- README: Writing a plug-in -->")
-file(READ ${SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "\n## Writing a plug-in\n" begin)
-if(begin EQUAL -1)
-  message(FATAL_ERROR "API reference: README.md has no section \"## Writing a plug-in\"")
+execute_process(COMMAND ${MODHOST} validate --list --markdown RESULT_VARIABLE result
+                OUTPUT_VARIABLE checks ERROR_VARIABLE error)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "API reference: ${MODHOST} validate --list --markdown failed (${result}): ${error}")
 endif()
-math(EXPR begin "${begin} + 1")
-string(SUBSTRING "${readme}" ${begin} -1 section)
-string(FIND "${section}" "\n## " end)
-if(NOT end EQUAL -1)
-  math(EXPR end "${end} + 1")
-  string(SUBSTRING "${section}" 0 ${end} section)
-endif()
-file(READ ${API_PAGE_DIR}/mainpage.md main_page)
-string(FIND "${main_page}" "${marker}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "API reference: mainpage.md has no line ${marker}")
-endif()
-string(REPLACE "${marker}\n" "${section}" main_page "${main_page}")
-file(WRITE ${API_MAIN_PAGE} "${main_page}")
+file(WRITE ${API_CHECKS_PAGE} [[
+The validator's checks {#validator_checks}
+======================
+
+`modhost validate PLUGIN` runs these checks, in this order, each in a
+process of its own with a timeout (5 s, `--timeout`); `--include` and
+`--exclude` choose among them by name or wildcard (`dsp-*`). Each gives
+PASSED, WARNING (legal, but it looks like an authoring mistake; `--strict`
+makes it fail the run), FAILED, CRASHED (the process running it died: a
+crash of the plug-in) or SKIPPED (it does not apply, or the plug-in lacks
+an export it needs). A failure's lines name what went wrong: the operation,
+the pin, the value, the calls before it. An exception the plug-in's layer
+stopped fails every check it happened in.
+
+This page is what `modhost validate --list --markdown` prints, made from
+the program at the kit's build: `modhost validate --list` gives the same
+checks a line each.
+
+]] "${checks}")
 configure_file(${API_PAGE_DIR}/Doxyfile.in ${OUTPUT_DIR}/Doxyfile @ONLY)

@@ -42,7 +42,9 @@ scratch_folder(scratch qk-kit-deb)
 must_run("dpkg-deb -x" ${scratch} ${DPKG_DEB} -x ${DEB} ${scratch}/root)
 set(prefix ${scratch}/root/usr)
 foreach(file lib/cmake/QkPluginKit/QkPluginKitConfig.cmake lib/qk/i386-linux/libhost_interface.a
-             lib/qk/i686-windows/libhost_interface_no_exceptions.a bin/modhost bin/modhost-i386)
+             lib/qk/i686-windows/libhost_interface_no_exceptions.a bin/modhost bin/modhost-i386
+             share/qk/examples/counter/CMakeLists.txt share/doc/QkPluginKit/api/index.html
+             share/doc/QkPluginKit/api/validator_checks.html)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the package has no usr/${file}")
   endif()

@@ -3,15 +3,18 @@
 #
 # The kit as an author uses it, outside this tree: installed from this tree's
 # builds into a scratch prefix, which is then moved (nothing installed may
-# point back); a project made by the kit's qk-new-plugin in a scratch folder;
-# its native and win32 workflows (configure, build, test: modhost validate on
-# the .so, on the DLL through the 32-bit modhost's loader, and the script
-# test) with nothing but its presets to find the kit (qk-new-plugin writes
-# the prefix there), warnings not made errors; and no path of
-# this tree or its builds in the project's CMake caches, compile commands or
-# the kit's own files, the debug information of its libraries included. Then
-# the debug preset: its workflow, gdb stopping in the layer's installed
-# source, and two faults its tests report.
+# point back); a project made by the kit's qk-new-plugin in a scratch folder,
+# and a copy of the installed example (qk-new-plugin --example counter).
+# The project's native and win32 workflows and the example's native one
+# (configure, build, test: modhost validate on the .so, on the DLL through
+# the 32-bit modhost's loader, and the script test) with nothing but their
+# presets to find the kit (qk-new-plugin writes the prefix there), warnings
+# not made errors; and no path of this tree or its builds in their CMake
+# caches, compile commands or the kit's own files, the debug information of
+# its libraries included. (The example's DLL is built and validated through
+# the loader in this tree's win32 and linux-i386 builds.) Then the project's
+# debug preset: its workflow, gdb stopping in the layer's installed source,
+# and two faults its tests report.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
 scratch_folder(scratch qk-kit-outside)
@@ -47,7 +50,8 @@ endforeach()
 # qk-new-plugin refuses what tools/new-plugin.sh refuses (the same checks),
 # and a folder that holds something, with exit code 2 and nothing written.
 file(WRITE ${scratch}/taken/file.txt "")
-foreach(words "1Gate" "Ga__te" "Test" "--runtime;slim;Gate" "Gate;${scratch}/taken" "")
+foreach(words "1Gate" "Ga__te" "Test" "--runtime;slim;Gate" "Gate;${scratch}/taken" ""
+              "--example;nosuch" "--example;../kit" "--example;" "--example;counter;${scratch}/taken")
   execute_process(COMMAND ${prefix}/bin/qk-new-plugin ${words} WORKING_DIRECTORY ${scratch}
                   RESULT_VARIABLE exit_code OUTPUT_QUIET ERROR_VARIABLE err)
   file(GLOB entries RELATIVE ${scratch} ${scratch}/* ${scratch}/.*)
@@ -57,16 +61,20 @@ foreach(words "1Gate" "Ga__te" "Test" "--runtime;slim;Gate" "Gate;${scratch}/tak
 endforeach()
 
 must_run("qk-new-plugin" ${scratch} ${prefix}/bin/qk-new-plugin Gate ${scratch}/gate)
-set(project ${scratch}/gate)
-foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
-                         "win32|modhost.dll.validate.Gate;modhost.dll.run.Gate")
-  string(REPLACE "|" ";" preset_and_tests "${preset_and_tests}")
-  list(POP_FRONT preset_and_tests preset)
+# The installed example, copied with presets that name the moved kit: the
+# guide's road from the package to a validated example.
+must_run("qk-new-plugin --example" ${scratch} ${prefix}/bin/qk-new-plugin --example counter)
+foreach(project_preset_and_tests "gate|native|modhost.validate.Gate;modhost.run.Gate"
+                                 "gate|win32|modhost.dll.validate.Gate;modhost.dll.run.Gate"
+                                 "counter|native|modhost.validate.Counter;modhost.run.Counter")
+  string(REPLACE "|" ";" preset_and_tests "${project_preset_and_tests}")
+  list(POP_FRONT preset_and_tests folder preset)
+  set(project ${scratch}/${folder})
   string(TIMESTAMP started "%s")
   must_run("the ${preset} workflow" ${project} ${CMAKE_COMMAND} --workflow --preset ${preset})
   string(TIMESTAMP finished "%s")
   math(EXPR seconds "${finished} - ${started}")
-  message(STATUS "the ${preset} workflow took ${seconds} s")
+  message(STATUS "the ${preset} workflow of ${folder} took ${seconds} s")
   foreach(test IN LISTS preset_and_tests)
     if(NOT step_out MATCHES "Test +#[0-9]+: ${test} [.]+ +Passed")
       message(FATAL_ERROR "the ${preset} workflow did not pass ${test}:\n${step_out}")
@@ -82,6 +90,7 @@ foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
     message(FATAL_ERROR "the ${preset} build makes warnings errors without QK_WERROR=ON")
   endif()
 endforeach()
+set(project ${scratch}/gate)
 foreach(file Gate.dll Gate.dll.debug)
   if(NOT EXISTS ${project}/build/win32/plugins/${file})
     message(FATAL_ERROR "the win32 workflow made no build/win32/plugins/${file}")

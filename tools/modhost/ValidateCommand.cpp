@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -6,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include "BadInput.h"
 #include "CheckTally.h"
@@ -36,28 +38,67 @@ std::vector<std::string> patterns(const std::vector<std::string>& values) {
     return all;
 }
 
-void listChecks(bool asJson) {
-    if (!asJson) {
-        std::size_t width = 0;
-        for (const ValidationCheck& check : allChecks())
-            width = std::max(width, std::string(check.name).size());
-        for (const ValidationCheck& check : allChecks()) {
-            const std::string name = check.name;
-            std::cout << name << std::string(width - name.size() + 2, ' ') << check.description
-                      << '\n';
-        }
-        return;
+// A check's text for an author; empty where its row has none.
+std::string_view authorText(const char* text) {
+    return text == nullptr ? std::string_view() : std::string_view(text);
+}
+
+// How --list prints the checks.
+enum class ListFormat { Text, Json, Markdown };
+
+void listChecksAsText() {
+    std::size_t width = 0;
+    for (const ValidationCheck& check : allChecks())
+        width = std::max(width, std::string(check.name).size());
+    for (const ValidationCheck& check : allChecks()) {
+        const std::string name = check.name;
+        std::cout << name << std::string(width - name.size() + 2, ' ') << check.description << '\n';
     }
+}
+
+void listChecksAsJson() {
     JsonWriter json(std::cout);
     json.beginArray();
     for (const ValidationCheck& check : allChecks()) {
         json.beginObject();
         json.stringMember("name", check.name);
         json.stringMember("description", check.description);
+        json.stringMember("failureMeans", authorText(check.failureMeans));
+        json.stringMember("fix", authorText(check.fix));
         json.endObject();
     }
     json.endArray();
     json.finish();
+}
+
+// The label of a check's section: check_ and its name, with underscores for
+// hyphens, as a label of Doxygen's pages takes them.
+std::string sectionLabel(std::string_view name) {
+    std::string label = "check_" + std::string(name);
+    std::replace(label.begin(), label.end(), '-', '_');
+    return label;
+}
+
+// A section a check, for the API reference's page of the checks (Doxygen
+// reads the section labels) and for a reader at a terminal.
+void listChecksAsMarkdown() {
+    for (const ValidationCheck& check : allChecks()) {
+        std::cout << "## " << check.name << " {#" << sectionLabel(check.name) << "}\n\n"
+                  << "Checks that " << check.description << ".\n\n"
+                  << "**What a failure means.** " << authorText(check.failureMeans) << "\n\n"
+                  << "**How to fix it.** " << authorText(check.fix) << "\n\n";
+    }
+}
+
+void listChecks(ListFormat format) {
+    switch (format) {
+        case ListFormat::Text:
+            return listChecksAsText();
+        case ListFormat::Json:
+            return listChecksAsJson();
+        case ListFormat::Markdown:
+            return listChecksAsMarkdown();
+    }
 }
 
 // How a validation goes, from the command line.
@@ -81,6 +122,7 @@ struct ValidateWords {
     int repeat = 1;
     std::string junit;
     bool list = false;
+    bool markdown = false;
     bool inProcess = false;
     bool onlyFailed = false;
     bool strict = false;
@@ -95,7 +137,7 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
         "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
         "                        [--timeout SECONDS] [--seed N] [--repeat N] [--in-process]\n"
         "                        [--config FILE]\n"
-        "       modhost validate --list [--json]\n",
+        "       modhost validate --list [--json | --markdown]\n",
         "Runs the checks every plug-in of this format must pass, each in a child process\n"
         "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
         "gives FAILED, and the run goes on. A check PASSED, FAILED, CRASHED, was\n"
@@ -109,6 +151,9 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
         "crashed (or warned, with --strict), 2 bad input (also a plug-in among several\n"
         "that could not be loaded)\n");
     line->addFlag("--list", words.list, "the checks and what each one asks");
+    line->addFlag("--markdown", words.markdown,
+                  "with --list: each check, what a failure means and how to\n"
+                  "fix it, in Markdown");
     line->addTexts("--include", words.include, "CHECKS",
                    "only these checks: names or wildcards, separated by commas");
     line->addTexts("--exclude", words.exclude, "CHECKS", "not these checks");
@@ -276,9 +321,15 @@ int validateCommand(std::span<const std::string> words) {
     const std::vector<std::string>& positionals = line->positionals();
     if (given.list) {
         if (!positionals.empty()) throw BadInput("validate --list takes no PLUGIN");
-        listChecks(given.asJson);
+        if (given.asJson && given.markdown) {
+            throw BadInput("validate --list takes --json or --markdown, not both");
+        }
+        listChecks(given.asJson     ? ListFormat::Json
+                   : given.markdown ? ListFormat::Markdown
+                                    : ListFormat::Text);
         return 0;
     }
+    if (given.markdown) throw BadInput("validate --markdown goes with --list");
     if (positionals.empty()) {
         throw BadInput("modhost validate needs a PLUGIN (modhost validate --help shows how)");
     }

@@ -50,6 +50,10 @@ struct ValidationCheck {
     bool needsMakeModule;
     CheckResult (*run)(const Plugin& plugin, const CheckSettings& settings);
     bool seeded = false;  // its run follows CheckSettings::seed: the seed replays it
+    // For an author, after a FAILED or WARNING result (validate --list --markdown, and the
+    // API reference's page of the checks): what it says of the plug-in, and what to change.
+    const char* failureMeans = nullptr;
+    const char* fix = nullptr;
 };
 
 // Every check, in the order they run.

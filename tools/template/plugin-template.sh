@@ -67,21 +67,26 @@ write_plugin_files() {
   fi
 }
 
-# write_project_files DIR NAME FOLDER KIT_PREFIX: what makes DIR a project of
-# its own that finds the installed kit: the top of its CMakeLists.txt, its
-# presets (which name the kit at KIT_PREFIX: its toolchain files and its
-# package), README, .gitignore and .clang-format.
-write_project_files() {
-  local dir=$1 name=$2 folder=$3 kit_prefix=$4 from=$template_dir/project json sed_text
+# write_presets DIR KIT_PREFIX: DIR/CMakePresets.json, naming the kit at
+# KIT_PREFIX (its toolchain files and its package).
+write_presets() {
+  local dir=$1 kit_prefix=$2 json sed_text
   # The prefix goes into a JSON string, through sed's replacement text: each
   # escaped in turn. A control character has no place in it.
   [[ $kit_prefix != *[[:cntrl:]]* ]] || fail "the kit's prefix holds a control character"
   json=$(printf '%s' "$kit_prefix" | sed -e 's/[\\"]/\\&/g')
   sed_text=$(printf '%s' "$json" | sed -e 's/[\\&|]/\\&/g')
+  sed -e "s|@KIT_PREFIX@|$sed_text|g" "$template_dir/project/CMakePresets.json.in" >"$dir/CMakePresets.json"
+}
+
+# write_project_files DIR NAME FOLDER KIT_PREFIX: what makes DIR a project of
+# its own that finds the installed kit: the top of its CMakeLists.txt, its
+# presets (which name the kit at KIT_PREFIX: its toolchain files and its
+# package), README, .gitignore and .clang-format.
+write_project_files() {
+  local dir=$1 name=$2 folder=$3 kit_prefix=$4 from=$template_dir/project
   instantiate "$from/CMakeLists.txt.in" "$dir/CMakeLists.txt" "$name" "" "$folder"
-  instantiate "$from/CMakePresets.json.in" "$dir/CMakePresets.json.part" "$name" "" "$folder"
-  sed -e "s|@KIT_PREFIX@|$sed_text|g" "$dir/CMakePresets.json.part" >"$dir/CMakePresets.json"
-  rm "$dir/CMakePresets.json.part"
+  write_presets "$dir" "$kit_prefix"
   instantiate "$from/README.md.in" "$dir/README.md" "$name" "" "$folder"
   cp "$from/gitignore.in" "$dir/.gitignore"
   cp "$template_dir/clang-format" "$dir/.clang-format"

@@ -23,7 +23,10 @@ struct InstanceFactory;  // makeModule's allocation of an instance (PluginAssemb
 /// overrides only the operations it reacts to, usually onGuiPinChanged; each
 /// default does nothing (onGuiOpcode10 answers false). The host holds every
 /// GUI pin's value: a module reads and writes pins through GuiPin accessors
-/// (accessPin, or pinAt) and keeps none itself.
+/// (accessPin, or pinAt) and keeps no copy of them. State of its own (a
+/// count, the last value it saw of a pin) goes into members of the derived
+/// class, one set per instance; a static member or a global is shared by
+/// every instance of the library.
 ///
 /// The record points back at the object, so an instance is never copied or
 /// moved; it lives on the heap from makeModule until GUI opcode 1, which calls

@@ -429,7 +429,27 @@ heap-growth  +bytes in use stay level over many create / notice / close cycles]]
 allocation-failure  +with each allocation the plug-in makes failing in turn]] [[
 threads  +instances driven from several threads at once]])
 modhost_cli_test(validate.list_json EXIT 0 ARGS validate --list --json STDOUT_JSON
-  STDOUT_MATCHES [["name": "lifecycle"]])
+  STDOUT_MATCHES [["name": "lifecycle"]] [["failureMeans": "[^"]+"]] [["fix": "[^"]+"]])
+# The API reference's page of the checks is this output: a section a check,
+# labelled for links, with what a failure means and how to fix it.
+modhost_cli_test(validate.list_markdown EXIT 0 ARGS validate --list --markdown
+  STDOUT_MATCHES [[^## exports {#check_exports}
+
+Checks that getModuleProperties and makeModule are exported]] [[
+## list-texts {#check_list_texts}
+
+Checks that every list pin's list text reads as distinct, labelled items, and as its shape suggests[.]
+
+\*\*What a failure means[.]\*\* A list text reads otherwise than it looks: [^
+]+
+
+\*\*How to fix it[.]\*\* Write a ranged integer as "range 0,16"]])
+modhost_cli_test(usage.list_json_and_markdown EXIT 2 ARGS validate --list --json --markdown
+  STDERR_LINE [[^modhost: validate --list takes --json or --markdown, not both
+$]])
+modhost_cli_test(usage.markdown_without_list EXIT 2 ARGS validate ${latch} --markdown
+  STDERR_LINE [[^modhost: validate --markdown goes with --list
+$]])
 
 # ---- several plug-ins, folders, and what CI reads ----
 # A folder stands for its plug-ins; with --only-failed a clean plug-in is
