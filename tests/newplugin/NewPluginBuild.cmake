@@ -60,7 +60,7 @@ set(project ${SCRATCH_DIR}/outside)
 file(MAKE_DIRECTORY ${project})
 file(WRITE ${project}/CMakeLists.txt
   "cmake_minimum_required(VERSION 3.25)\n"
-  "project(Outside LANGUAGES CXX)\n"
+  "project(Outside VERSION 1.0 LANGUAGES CXX)\n"
   "find_package(QkPluginKit CONFIG REQUIRED)\n"
   "enable_testing()\n"
   "add_subdirectory(${SCRATCH_DIR}/gate_2 gate_2)\n")
