@@ -39,6 +39,10 @@ constexpr ValidationCheck kChecks[] = {
     {"list-texts",
      "every list pin's list text reads as distinct, labelled items, and as its shape suggests",
      false, true, checkListTexts},
+    {"placeholder-texts",
+     "the module's texts hold none of the plug-in template's placeholders, such as <your name> "
+     "(a warning)",
+     true, false, checkPlaceholderTexts},
     {"lifecycle",
      "many instances of both sides open, take a notice for every pin and close, calling the host "
      "correctly",
