@@ -8,6 +8,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PluginRelease.cmake)
 
 # A Windows plug-in carries a version resource, compiled by the toolchain's
 # windres (CMAKE_RC_COMPILER). The language is enabled here, at the top of the

@@ -8,7 +8,9 @@
 # test) with nothing but its presets to find the kit (qk-new-plugin writes
 # the prefix there), warnings not made errors; and no path of
 # this tree or its builds in the project's CMake caches, compile commands or
-# the kit's own files.
+# the kit's own files; and the release the win32 build packs (the DLL with
+# its version resource, README.txt, SHA256SUMS.txt that sha256sum -c
+# accepts).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
 scratch_folder(scratch qk-kit-outside)
@@ -63,5 +65,35 @@ foreach(preset_and_tests "native|modhost.validate.Gate;modhost.run.Gate"
 endforeach()
 if(NOT EXISTS ${project}/build/win32/plugins/Gate.dll)
   message(FATAL_ERROR "the win32 workflow made no build/win32/plugins/Gate.dll")
+endif()
+# Its version resource holds the project's version and the display name.
+find_program(PYTHON3 python3 REQUIRED)
+must_run("the DLL's version resource" ${project} ${PYTHON3} ${SOURCE_DIR}/tools/check_plugin_pe.py
+         --version-resource "QK Gate" 1.0 ${project}/build/win32/plugins/Gate.dll)
+
+# The release: the DLL, README.txt and SHA256SUMS.txt in a ZIP named after
+# the project and its version, whose checksums sha256sum -c accepts.
+must_run("the package target" ${project} ${CMAKE_COMMAND} --build --preset win32 --target package)
+set(release Gate-1.0-win32)
+must_run("listing the release" ${project} ${CMAKE_COMMAND} -E tar tf build/win32/${release}.zip)
+string(REGEX REPLACE "\n$" "" listed "${step_out}")
+string(REPLACE "\n" ";" listed "${listed}")
+list(FILTER listed EXCLUDE REGEX "/$")
+list(SORT listed)
+set(wanted ${release}/Gate.dll ${release}/README.txt ${release}/SHA256SUMS.txt)
+if(NOT listed STREQUAL wanted)
+  message(FATAL_ERROR "the release holds [${listed}], not [${wanted}]")
+endif()
+file(MAKE_DIRECTORY ${scratch}/unpacked)
+must_run("unpacking the release" ${scratch}/unpacked ${CMAKE_COMMAND} -E tar xf ${project}/build/win32/${release}.zip)
+must_run("sha256sum -c" ${scratch}/unpacked/${release} sha256sum -c SHA256SUMS.txt)
+file(READ ${scratch}/unpacked/${release}/README.txt readme)
+if(NOT readme MATCHES "^Gate 1.0\n" OR NOT readme MATCHES "copy Gate.dll into")
+  message(FATAL_ERROR "the release's README.txt does not name Gate 1.0 and how to install it:\n${readme}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${project}/build/win32/plugins/Gate.dll
+                        ${scratch}/unpacked/${release}/Gate.dll RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "the release's Gate.dll is not the one the build made")
 endif()
 file(REMOVE_RECURSE ${scratch})

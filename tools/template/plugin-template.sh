@@ -70,7 +70,7 @@ write_plugin_files() {
 # write_project_files DIR NAME FOLDER KIT_PREFIX: what makes DIR a project of
 # its own that finds the installed kit: the top of its CMakeLists.txt, its
 # presets (which name the kit at KIT_PREFIX: its toolchain files and its
-# package), README, .gitignore and .clang-format.
+# package), README, the release's README.txt.in, .gitignore and .clang-format.
 write_project_files() {
   local dir=$1 name=$2 folder=$3 kit_prefix=$4 from=$template_dir/project json sed_text
   # The prefix goes into a JSON string, through sed's replacement text: each
@@ -83,6 +83,7 @@ write_project_files() {
   sed -e "s|@KIT_PREFIX@|$sed_text|g" "$dir/CMakePresets.json.part" >"$dir/CMakePresets.json"
   rm "$dir/CMakePresets.json.part"
   instantiate "$from/README.md.in" "$dir/README.md" "$name" "" "$folder"
+  instantiate "$from/README.txt.in" "$dir/README.txt.in" "$name" "" "$folder"
   cp "$from/gitignore.in" "$dir/.gitignore"
   cp "$template_dir/clang-format" "$dir/.clang-format"
 }
