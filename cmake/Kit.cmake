@@ -65,6 +65,7 @@ install(FILES
   cmake/Plugin.cmake
   cmake/PluginChecks.cmake
   cmake/PluginRegistry.cmake
+  cmake/PluginRelease.cmake
   cmake/NoExceptionVariants.cmake
   cmake/Warnings.cmake
   cmake/no-exceptions-compile.sh

@@ -8,10 +8,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PluginRelease.cmake)
+
+# A Windows plug-in carries a version resource, compiled by the toolchain's
+# windres (CMAKE_RC_COMPILER). The language is enabled here, at the top of the
+# project that includes this file (directly, or through find_package), as
+# CMake asks.
+if(WIN32)
+  enable_language(RC)
+endif()
 
 # qk_add_plugin(NAME DEFINITION source DSP class GUI class [SOURCES source...]
 #               [LIBS library...] [RUNTIME NO_EXCEPTIONS|FULL]
-#               [SHIPPED|UNREGISTERED] [TRAITS word...]):
+#               [VERSION version] [DISPLAY_NAME text]
+#               [SHIPPED|UNREGISTERED] [TRAITS word...] [NO_VERSION_RESOURCE]):
 # a loadable plug-in named NAME in <build>/plugins: NAME.dll on Windows,
 # NAME.so on Linux. Either way it exports getModuleProperties and makeModule
 # and nothing else. A plug-in names everything it is made of, and nothing is
@@ -23,6 +33,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 # - SOURCES: further sources; LIBS: libraries the classes come from.
 # Leaving one of the three out stops the configuration with a message that
 # names it.
+#
+# VERSION (default: the project's, project(NAME VERSION 1.2)) and
+# DISPLAY_NAME (default: NAME) are written once, here: the plug-in's sources
+# read them from the header PluginVersion.h that this function generates in
+# the build folder (qk::plugin::kVersion, kVersionNumbers, kDisplayName; the
+# definition builds its about text from them with qk::aboutText,
+# ModuleText.h), and the DLL's version resource takes them too (FileVersion
+# and ProductVersion, FileDescription and ProductName, OriginalFilename
+# NAME.dll). A version is one to four numbers from 0 to 65535 joined by dots,
+# as the resource holds them; a display name printable ASCII without quotes
+# or backslashes, as both the C++ and the resource text take it as written.
 #
 # RUNTIME says whether the plug-in's code uses C++ exceptions:
 # - NO_EXCEPTIONS (the default): its own sources are compiled without
@@ -56,9 +77,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
 # SHIPPED puts the plug-in into the tree's install; TRAITS opts it into the
 # tree's checks of a behaviour (onoff-converter: the ON/OFF conversion rule);
 # UNREGISTERED is for a plug-in that one test of the tree builds for its own
-# purpose: the general checks do not run on it.
+# purpose: the general checks do not run on it. A fourth, NO_VERSION_RESOURCE,
+# leaves the version resource out of the DLL: the shipped DLLs are 24,576
+# bytes, and a resource takes a 512-byte block of the file more.
 function(qk_add_plugin name)
-  cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED" "DEFINITION;DSP;GUI;RUNTIME" "SOURCES;LIBS;TRAITS" ${ARGN})
+  cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED;NO_VERSION_RESOURCE" "DEFINITION;DSP;GUI;RUNTIME;VERSION;DISPLAY_NAME"
+                        "SOURCES;LIBS;TRAITS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qk_add_plugin(${name}): unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -70,7 +94,8 @@ function(qk_add_plugin name)
     set(why_SHIPPED "it puts a plug-in of the kit's tree into the tree's release; install(TARGETS ${name} ...) installs yours")
     set(why_UNREGISTERED "it keeps a test plug-in of the kit's tree from the tree's checks; modhost validate checks every plug-in of a project")
     set(why_TRAITS "it opts a plug-in of the kit's tree into the tree's checks of a behaviour")
-    foreach(keyword SHIPPED UNREGISTERED TRAITS)
+    set(why_NO_VERSION_RESOURCE "it keeps the shipped DLLs of the kit's tree at their size; every other DLL carries its version")
+    foreach(keyword SHIPPED UNREGISTERED TRAITS NO_VERSION_RESOURCE)
       if(ARG_${keyword} OR keyword IN_LIST ARG_KEYWORDS_MISSING_VALUES)
         message(FATAL_ERROR "qk_add_plugin(${name}): ${keyword} serves the kit's own tree, not a project "
                             "that uses the kit: leave it out (${why_${keyword}})")
@@ -91,9 +116,24 @@ function(qk_add_plugin name)
   if(NOT ARG_RUNTIME MATCHES "^(FULL|NO_EXCEPTIONS)$")
     message(FATAL_ERROR "qk_add_plugin(${name}): RUNTIME is FULL or NO_EXCEPTIONS, not '${ARG_RUNTIME}'")
   endif()
+  if(NOT DEFINED ARG_VERSION)
+    set(ARG_VERSION "${PROJECT_VERSION}")
+  endif()
+  if(ARG_VERSION STREQUAL "")
+    message(FATAL_ERROR "qk_add_plugin(${name}): it has no version: give the project one "
+                        "(project(${PROJECT_NAME} VERSION 1.0 ...)), or qk_add_plugin VERSION 1.0")
+  endif()
+  if(NOT DEFINED ARG_DISPLAY_NAME)
+    set(ARG_DISPLAY_NAME ${name})
+  endif()
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${name}_generated)
+  _qk_write_plugin_version(${name} "${ARG_VERSION}" "${ARG_DISPLAY_NAME}" ${generated})
   set(assembly ${CMAKE_CURRENT_BINARY_DIR}/${name}Assembly.cpp)
   qk_write_plugin_assembly(${assembly} ${name} ${ARG_DSP} ${ARG_GUI})
   set(sources ${ARG_DEFINITION} ${ARG_SOURCES} ${assembly})
+  if(WIN32 AND NOT ARG_NO_VERSION_RESOURCE)
+    list(APPEND sources ${generated}/${name}.rc)
+  endif()
   set(layer QkPluginKit::plugin_entry ${ARG_LIBS})
   # The export lists sit beside this file, in the tree and in the kit.
   set(exports ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plugin-exports)
@@ -148,7 +188,7 @@ function(qk_add_plugin name)
                                            -fno-omit-frame-pointer)
     target_link_options(${name} PRIVATE -fsanitize=${sanitizers})
   endif()
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${generated})
   target_link_libraries(${name} PRIVATE ${layer})
   # The layer's language and visibility, whatever the project around it sets:
   # nothing leaves the plug-in but its two exports.
@@ -172,6 +212,11 @@ function(qk_add_plugin name)
   endif()
   qk_register_plugin(${name} ${shipped} TRAITS ${ARG_TRAITS})
   set_target_properties(${name} PROPERTIES QK_RUNTIME ${ARG_RUNTIME})
+  # What the DLL's version resource holds; none for NO_VERSION_RESOURCE
+  # (the PE checks compare: tests/pe).
+  if(NOT ARG_NO_VERSION_RESOURCE)
+    set_target_properties(${name} PROPERTIES QK_VERSION "${ARG_VERSION}" QK_DISPLAY_NAME "${ARG_DISPLAY_NAME}")
+  endif()
   # Outside the tree its checks are registered once the project's top folder
   # is read, so that its script test, named after this call, is in.
   get_property(kit_modhost GLOBAL PROPERTY QK_KIT_MODHOST)
@@ -180,6 +225,97 @@ function(qk_add_plugin name)
     cmake_language(EVAL CODE
       "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _qk_add_kit_plugin_checks [[${name}]])")
   endif()
+endfunction()
+
+# Writes DIR/PluginVersion.h, the plug-in's version and display name for its
+# sources, and DIR/NAME.rc, its DLL's version resource; both only when their
+# text changes, so that a new configuration rebuilds nothing.
+function(_qk_write_plugin_version name version display_name dir)
+  if(NOT version MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
+    message(FATAL_ERROR "qk_add_plugin(${name}): the version '${version}' is not one to four numbers "
+                        "joined by dots, such as 1.0 or 2.1.3")
+  endif()
+  string(REPLACE "." ";" numbers "${version}")
+  foreach(number IN LISTS numbers)
+    if(number GREATER 65535)
+      message(FATAL_ERROR "qk_add_plugin(${name}): the version '${version}' has a number above 65535, "
+                          "more than the DLL's version resource holds")
+    endif()
+  endforeach()
+  if(NOT display_name MATCHES "^[ -~]+$" OR display_name MATCHES "[\"\\\\]")
+    message(FATAL_ERROR "qk_add_plugin(${name}): the display name '${display_name}' is not printable "
+                        "ASCII without quotes and backslashes")
+  endif()
+  # Four numbers, as the resource and kVersionNumbers hold them: 1.2 is 1.2.0.0.
+  list(LENGTH numbers count)
+  while(count LESS 4)
+    list(APPEND numbers 0)
+    math(EXPR count "${count} + 1")
+  endwhile()
+  list(JOIN numbers ", " number_list)
+  list(JOIN numbers "," resource_numbers)
+  # The texts' sizes, terminators included.
+  string(LENGTH "${version}" version_size)
+  math(EXPR version_size "${version_size} + 1")
+  string(LENGTH "${display_name}" display_name_size)
+  math(EXPR display_name_size "${display_name_size} + 1")
+  file(CONFIGURE OUTPUT ${dir}/PluginVersion.h @ONLY CONTENT [=[
+// @name@'s version and display name, written by qk_add_plugin from its
+// VERSION (by default the project's, project(... VERSION ...)) and its
+// DISPLAY_NAME, which the DLL's version resource holds too: change them in
+// CMakeLists.txt. This file is written anew at every configuration.
+#pragma once
+
+#include <array>
+
+#include <qk/ModuleText.h>
+
+// Each source that includes this has its own copy of what it uses (constexpr
+// at namespace level: internal linkage), so the definition's texts sit with
+// its other constants in its read-only data. (With their sizes written out:
+// gcc puts a StaticText whose size it deduces into writable data once a
+// pointer to it is taken.)
+namespace qk::plugin {
+
+/// The version, as written: "@version@".
+constexpr StaticText<@version_size@> kVersion = "@version@";
+/// Its numbers, major first, 0 where it has fewer than four.
+constexpr std::array<unsigned, 4> kVersionNumbers{@number_list@};
+/// The name the host shows.
+constexpr StaticText<@display_name_size@> kDisplayName = "@display_name@";
+
+}  // namespace qk::plugin
+]=])
+  # Language-neutral strings (block 000004B0, Unicode), the only ones; no
+  # time stamp anywhere, so that two builds give the same bytes. The numbers
+  # stand for VS_FF_* (no flags), VOS_NT_WINDOWS32 and VFT_DLL.
+  file(CONFIGURE OUTPUT ${dir}/${name}.rc @ONLY CONTENT [=[
+1 VERSIONINFO
+FILEVERSION @resource_numbers@
+PRODUCTVERSION @resource_numbers@
+FILEFLAGSMASK 0x3F
+FILEFLAGS 0x0
+FILEOS 0x40004
+FILETYPE 0x2
+FILESUBTYPE 0x0
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "000004B0"
+    BEGIN
+      VALUE "FileDescription", "@display_name@"
+      VALUE "FileVersion", "@version@"
+      VALUE "OriginalFilename", "@name@.dll"
+      VALUE "ProductName", "@display_name@"
+      VALUE "ProductVersion", "@version@"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x0000, 0x04B0
+  END
+END
+]=])
 endfunction()
 
 # Writes the unit that defines a plug-in's pluginModule() from its two

@@ -35,7 +35,7 @@ foreach(compiler IN LISTS COMPILERS)
   endforeach()
   file(WRITE ${source_dir}/CMakeLists.txt
     "cmake_minimum_required(VERSION 3.25)\n"
-    "project(Probe CXX)\n"
+    "project(Probe VERSION 1.0 LANGUAGES CXX)\n"
     "# The layer's names, so that the plug-ins configure; no unit here reaches it.\n"
     "foreach(layer plugin_entry no_exception_runtime)\n"
     "  add_library(QkPluginKit::\${layer} INTERFACE IMPORTED)\n"

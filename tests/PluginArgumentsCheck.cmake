@@ -16,6 +16,13 @@ set(cases
   "unregistered outside the tree|UNREGISTERED serves the kit's own tree, not a project that uses the kit: leave it out|DEFINITION Probe.cpp DSP Module GUI GuiModule UNREGISTERED"
   "traits outside the tree|TRAITS serves the kit's own tree, not a project that uses the kit: leave it out|DEFINITION Probe.cpp DSP Module GUI GuiModule TRAITS onoff-converter"
   "empty traits outside the tree|TRAITS serves the kit's own tree|DEFINITION Probe.cpp DSP Module GUI GuiModule TRAITS"
+  "no version resource outside the tree|NO_VERSION_RESOURCE serves the kit's own tree, not a project that uses the kit: leave it out|NO_VERSION_RESOURCE DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "no version at all|it has no version: give the project one \\(project\\(Probe VERSION 1.0 ...\\)\\), or qk_add_plugin VERSION 1.0|DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "version not in numbers|the version '1.0-beta' is not one to four numbers joined by dots|VERSION 1.0-beta DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "version of five numbers|the version '1.2.3.4.5' is not one to four numbers|VERSION 1.2.3.4.5 DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "version number too large|the version '1.65536' has a number above 65535|VERSION 1.65536 DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "display name with a quote|the display name 'Say \"hi\"' is not printable ASCII without quotes and backslashes|VERSION 1.0 DISPLAY_NAME [[Say \"hi\"]] DEFINITION Probe.cpp DSP Module GUI GuiModule"
+  "display name beyond ASCII|the display name 'Gäte' is not printable ASCII|VERSION 1.0 DISPLAY_NAME Gäte DEFINITION Probe.cpp DSP Module GUI GuiModule"
 )
 
 set(failures 0)

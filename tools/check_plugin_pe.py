@@ -12,11 +12,20 @@ exception runtime, which shows in its imports: the thread-local slot
 of a stopped exception (OutputDebugStringA), which only a plug-in built with
 exceptions has.
 
-Usage: check_plugin_pe.py [--no-exception-runtime] DLL...
+With --version-resource NAME VERSION it also checks the DLL's version
+resource, which qk_add_plugin makes from the plug-in's DISPLAY_NAME and
+VERSION: FileDescription and ProductName NAME, FileVersion and
+ProductVersion VERSION, OriginalFilename the DLL's file name, and the fixed
+file and product versions VERSION's numbers; with --no-version-resource,
+that it has none.
+
+Usage: check_plugin_pe.py [--no-exception-runtime]
+                          [--version-resource NAME VERSION | --no-version-resource] DLL...
        check_plugin_pe.py --expect-failure TEXT [--no-exception-runtime] DLL
 The second form succeeds only when the check fails with a message containing
 TEXT: it proves the checker catches a broken plug-in.
 """
+import os
 import struct
 import sys
 
@@ -25,6 +34,8 @@ EXPECTED_LIBRARY_NAME = "Module.dll"
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
 EXCEPTION_RUNTIME_IMPORTS = {"TlsAlloc", "CreateSemaphoreW", "ReleaseSemaphore", "WaitForSingleObject",
                              "OutputDebugStringA"}
+RESOURCE_TYPE_VERSION = 16
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 MACHINE_I386 = 0x14C
 CHARACTERISTIC_DLL = 0x2000
 PE32_MAGIC = 0x10B
@@ -105,6 +116,30 @@ class PeImage:
             libraries[self.text_at(name_rva)] = self.imported_names(lookup or thunks)
             offset += 20
 
+    def version_resource(self):
+        """The version resource's strings and its fixed file and product
+        versions (four numbers each); None when the DLL has none."""
+        rva = self.directories[2][0] if len(self.directories) > 2 else 0
+        if rva == 0:
+            return None
+        base = self.offset_of(rva)
+
+        def entries(directory):
+            named, numbered = self.unpack("<HH", base + directory + 12)
+            return [self.unpack("<II", base + directory + 16 + 8 * i) for i in range(named + numbered)]
+
+        # The version's type, then its first name and its first language.
+        found = [target for name, target in entries(0) if name == RESOURCE_TYPE_VERSION]
+        if not found:
+            return None
+        target = found[0]
+        for _ in range(2):
+            if not target & 0x80000000 or not entries(target & 0x7FFFFFFF):
+                raise PeError("the version resource's directory is malformed")
+            target = entries(target & 0x7FFFFFFF)[0][1]
+        data_rva, size = self.unpack("<II", base + target)
+        return parse_version_info(self.read(self.offset_of(data_rva), size))
+
     def imported_names(self, table_rva):
         names = []
         offset = self.offset_of(table_rva)
@@ -117,7 +152,82 @@ class PeImage:
             offset += 4
 
 
-def problems_of(path, no_exception_runtime=False):
+def aligned(offset):
+    return (offset + 3) & ~3
+
+
+def version_node(data, offset):
+    """One node of a version resource: its key, value and children."""
+    if offset + 6 > len(data):
+        raise PeError("the version resource is truncated")
+    length, value_length, kind = struct.unpack_from("<HHH", data, offset)
+    end = offset + length
+    if length < 6 or end > len(data):
+        raise PeError("the version resource has a node of length %d at %d" % (length, offset))
+    key_end = offset + 6
+    while data[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+        if key_end >= end:
+            raise PeError("the version resource has an unterminated key")
+    key = data[offset + 6:key_end].decode("utf-16-le")
+    at = aligned(key_end + 2)
+    value_size = value_length * 2 if kind == 1 else value_length
+    value = data[at:at + value_size]
+    at = aligned(at + value_size)
+    children = []
+    while at < end:
+        child, at = version_node(data, at)
+        children.append(child)
+        at = aligned(at)
+    return (key, kind, value, children), end
+
+
+def parse_version_info(data):
+    (key, _, fixed, children), _ = version_node(data, 0)
+    if key != "VS_VERSION_INFO" or len(fixed) != 52:
+        raise PeError("the version resource does not start with VS_VERSION_INFO and its fixed info")
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
+    if signature != FIXED_FILE_INFO_SIGNATURE:
+        raise PeError("the version resource's fixed info has the signature 0x%x" % signature)
+    strings = {}
+    for child_key, _, _, tables in children:
+        if child_key != "StringFileInfo":
+            continue
+        for _, _, _, table in tables:
+            for name, _, text, _ in table:
+                strings[name] = text.decode("utf-16-le").rstrip("\0")
+
+    def numbers(most, least):
+        return (most >> 16, most & 0xFFFF, least >> 16, least & 0xFFFF)
+
+    return {"strings": strings, "file": numbers(file_ms, file_ls), "product": numbers(product_ms, product_ls)}
+
+
+def version_problems(path, image, expected):
+    """What the version resource says otherwise than expected, a
+    (display name, version) pair, or None for no resource at all."""
+    resource = image.version_resource()
+    if expected is None:
+        return [] if resource is None else ["carries a version resource"]
+    if resource is None:
+        return ["has no version resource"]
+    name, version = expected
+    wanted = {"FileDescription": name, "ProductName": name, "FileVersion": version, "ProductVersion": version,
+              "OriginalFilename": os.path.basename(path)}
+    problems = []
+    for key, text in sorted(wanted.items()):
+        found = resource["strings"].get(key)
+        if found != text:
+            problems.append("version resource's %s is %r, not %r" % (key, found, text))
+    numbers = tuple(int(part) for part in version.split(".")) + (0, 0, 0)
+    for which in ("file", "product"):
+        if resource[which] != numbers[:4]:
+            problems.append("version resource's fixed %s version is %s, not %s" % (
+                which, ".".join(map(str, resource[which])), ".".join(map(str, numbers[:4]))))
+    return problems
+
+
+def problems_of(path, no_exception_runtime=False, version=False):
     with open(path, "rb") as file:
         image = PeImage(file.read())
     problems = []
@@ -145,12 +255,14 @@ def problems_of(path, no_exception_runtime=False):
         runtime = sorted(EXCEPTION_RUNTIME_IMPORTS & set(functions))
         if no_exception_runtime and runtime:
             problems.append("carries the exception runtime: imports %s" % ", ".join(runtime))
+    if version is not False:
+        problems += version_problems(path, image, version)
     return problems
 
 
-def check(path, no_exception_runtime=False):
+def check(path, no_exception_runtime=False, version=False):
     try:
-        problems = problems_of(path, no_exception_runtime)
+        problems = problems_of(path, no_exception_runtime, version)
     except (OSError, PeError, struct.error) as error:
         problems = [str(error)]
     for problem in problems:
@@ -167,9 +279,15 @@ def main(arguments):
     no_exception_runtime = arguments[:1] == ["--no-exception-runtime"]
     if no_exception_runtime:
         arguments = arguments[1:]
+    # False: not checked; None: there must be none; (name, version): its texts.
+    version = False
+    if arguments[:1] == ["--no-version-resource"]:
+        version, arguments = None, arguments[1:]
+    elif arguments[:1] == ["--version-resource"] and len(arguments) >= 3:
+        version, arguments = (arguments[1], arguments[2]), arguments[3:]
     if expected is not None and len(arguments) == 1:
         path = arguments[0]
-        problems = check(path, no_exception_runtime)
+        problems = check(path, no_exception_runtime, version)
         if any(expected in problem for problem in problems):
             return 0
         print("%s: expected a failure mentioning %r" % (path, expected))
@@ -177,7 +295,7 @@ def main(arguments):
     if not arguments or arguments[0].startswith("-"):
         print(__doc__, file=sys.stderr)
         return 2
-    failed = [path for path in arguments if check(path, no_exception_runtime)]
+    failed = [path for path in arguments if check(path, no_exception_runtime, version)]
     return 1 if failed else 0
 
 

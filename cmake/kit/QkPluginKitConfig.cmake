@@ -9,6 +9,8 @@
 #   QkPluginKit::plugin_entry           the two exports (and DllMain on Windows)
 #   QkPluginKit::*_no_exceptions, QkPluginKit::no_exception_runtime
 #                                       Windows: the same without exceptions
+# Functions (Plugin.cmake): qk_add_plugin, qk_add_plugin_script_test, and
+# qk_add_release_package, the release ZIP of a win32 build (PluginRelease.cmake).
 # Variables:
 #   QkPluginKit_TOOLCHAIN_DIR  toolchain-linux-i386.cmake, toolchain-mingw-i686.cmake
 #   QK_MODHOST, QK_MODHOST_I386  the kit's modhost programs (the second runs under qemu-i386)

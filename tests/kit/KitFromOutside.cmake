@@ -13,8 +13,10 @@
 # caches, compile commands or the kit's own files, the debug information of
 # its libraries included. (The example's DLL is built and validated through
 # the loader in this tree's win32 and linux-i386 builds.) Then the project's
-# debug preset: its workflow, gdb stopping in the layer's installed source,
-# and two faults its tests report.
+# release the win32 build packs (the DLL with its version resource,
+# README.txt, SHA256SUMS.txt that sha256sum -c accepts); and its debug preset:
+# its workflow, gdb stopping in the layer's installed source, and two faults
+# its tests report.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
 scratch_folder(scratch qk-kit-outside)
@@ -102,6 +104,37 @@ endforeach()
 must_run("the debug workflow" ${project} ${CMAKE_COMMAND} --workflow --preset debug)
 if(NOT step_out MATCHES "100% tests passed, 0 tests failed out of 2")
   message(FATAL_ERROR "the debug workflow did not pass its two tests:\n${step_out}")
+endif()
+
+# Its version resource holds the project's version and the display name.
+find_program(PYTHON3 python3 REQUIRED)
+must_run("the DLL's version resource" ${project} ${PYTHON3} ${SOURCE_DIR}/tools/check_plugin_pe.py
+         --version-resource "QK Gate" 1.0 ${project}/build/win32/plugins/Gate.dll)
+
+# The release: the DLL, README.txt and SHA256SUMS.txt in a ZIP named after
+# the project and its version, whose checksums sha256sum -c accepts.
+must_run("the package target" ${project} ${CMAKE_COMMAND} --build --preset win32 --target package)
+set(release Gate-1.0-win32)
+must_run("listing the release" ${project} ${CMAKE_COMMAND} -E tar tf build/win32/${release}.zip)
+string(REGEX REPLACE "\n$" "" listed "${step_out}")
+string(REPLACE "\n" ";" listed "${listed}")
+list(FILTER listed EXCLUDE REGEX "/$")
+list(SORT listed)
+set(wanted ${release}/Gate.dll ${release}/README.txt ${release}/SHA256SUMS.txt)
+if(NOT listed STREQUAL wanted)
+  message(FATAL_ERROR "the release holds [${listed}], not [${wanted}]")
+endif()
+file(MAKE_DIRECTORY ${scratch}/unpacked)
+must_run("unpacking the release" ${scratch}/unpacked ${CMAKE_COMMAND} -E tar xf ${project}/build/win32/${release}.zip)
+must_run("sha256sum -c" ${scratch}/unpacked/${release} sha256sum -c SHA256SUMS.txt)
+file(READ ${scratch}/unpacked/${release}/README.txt readme)
+if(NOT readme MATCHES "^Gate 1.0\n" OR NOT readme MATCHES "copy Gate.dll into")
+  message(FATAL_ERROR "the release's README.txt does not name Gate 1.0 and how to install it:\n${readme}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${project}/build/win32/plugins/Gate.dll
+                        ${scratch}/unpacked/${release}/Gate.dll RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "the release's Gate.dll is not the one the build made")
 endif()
 
 # gdb stops in the layer, at its line in the source the kit installed, with

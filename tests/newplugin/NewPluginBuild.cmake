@@ -60,7 +60,7 @@ set(project ${SCRATCH_DIR}/outside)
 file(MAKE_DIRECTORY ${project})
 file(WRITE ${project}/CMakeLists.txt
   "cmake_minimum_required(VERSION 3.25)\n"
-  "project(Outside LANGUAGES CXX)\n"
+  "project(Outside VERSION 1.0 LANGUAGES CXX)\n"
   "find_package(QkPluginKit CONFIG REQUIRED)\n"
   "enable_testing()\n"
   "add_subdirectory(${SCRATCH_DIR}/gate_2 gate_2)\n")
@@ -69,6 +69,39 @@ step("configuring against the kit" ${CMAKE_COMMAND} -G Ninja -S ${project} -B ${
      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH=${kit} -DQK_WERROR=ON)
 step("building Gate_2" ${CMAKE_COMMAND} --build ${project}/build)
 step("modhost validate" ${kit}/bin/modhost validate ${project}/build/plugins/Gate_2.so)
+# The template's texts in angle brackets are for the author to replace:
+# validate warns of each one left, which --strict makes a failure.
+set(placeholder_warnings [[
+WARNING  placeholder-texts
+ +aboutText holds "<what it does, in one line>", a placeholder of the plug-in template: write the plug-in's own text there, in its module definition
+ +aboutText holds "<your name>", a placeholder of the plug-in template: [^
+]+
+ +aboutText holds "<your web address>", a placeholder of the plug-in template: [^
+]+
+]])
+if(NOT step_out MATCHES "${placeholder_warnings}")
+  message(FATAL_ERROR "modhost validate does not warn of the template's placeholders:\n${step_out}")
+endif()
+execute_process(COMMAND ${kit}/bin/modhost validate --strict --include placeholder-texts
+                        ${project}/build/plugins/Gate_2.so
+                RESULT_VARIABLE strict_exit OUTPUT_VARIABLE strict_out)
+if(NOT strict_exit EQUAL 1 OR NOT strict_out MATCHES "result: FAILED")
+  message(FATAL_ERROR "validate --strict passes the template's placeholders (exit ${strict_exit}):\n${strict_out}")
+endif()
+# Its own texts in their place, and the version of the project (1.0 above)
+# in the about text.
+file(READ ${SCRATCH_DIR}/gate_2/Gate_2.cpp definition)
+string(REPLACE "<what it does, in one line>" "opens while the level is high" definition "${definition}")
+string(REPLACE "<your name>" "Ada Author" definition "${definition}")
+string(REPLACE "<your web address>" "https://ada.example/" definition "${definition}")
+file(WRITE ${SCRATCH_DIR}/gate_2/Gate_2.cpp "${definition}")
+step("building the edited Gate_2" ${CMAKE_COMMAND} --build ${project}/build)
+step("modhost validate --strict" ${kit}/bin/modhost validate --strict --include placeholder-texts,description
+     ${project}/build/plugins/Gate_2.so)
+step("modhost describe" ${kit}/bin/modhost describe ${project}/build/plugins/Gate_2.so)
+if(NOT step_out MATCHES "about +Gate_2: opens while the level is high\n +version 1.0\n +by Ada Author\n\n +https://ada.example/\n")
+  message(FATAL_ERROR "the edited about text is not as written:\n${step_out}")
+endif()
 step("its tests" ${CMAKE_CTEST_COMMAND} --test-dir ${project}/build --no-tests=error
      -R "^modhost\\.(validate|run)\\.Gate_2$")
 if(NOT step_out MATCHES "0 tests failed out of 2")

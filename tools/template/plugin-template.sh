@@ -82,12 +82,13 @@ write_presets() {
 # write_project_files DIR NAME FOLDER KIT_PREFIX: what makes DIR a project of
 # its own that finds the installed kit: the top of its CMakeLists.txt, its
 # presets (which name the kit at KIT_PREFIX: its toolchain files and its
-# package), README, .gitignore and .clang-format.
+# package), README, the release's README.txt.in, .gitignore and .clang-format.
 write_project_files() {
   local dir=$1 name=$2 folder=$3 kit_prefix=$4 from=$template_dir/project
   instantiate "$from/CMakeLists.txt.in" "$dir/CMakeLists.txt" "$name" "" "$folder"
   write_presets "$dir" "$kit_prefix"
   instantiate "$from/README.md.in" "$dir/README.md" "$name" "" "$folder"
+  instantiate "$from/README.txt.in" "$dir/README.txt.in" "$name" "" "$folder"
   cp "$from/gitignore.in" "$dir/.gitignore"
   cp "$template_dir/clang-format" "$dir/.clang-format"
 }

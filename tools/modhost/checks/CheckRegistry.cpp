@@ -144,6 +144,18 @@ constexpr ValidationCheck kChecks[] = {
      .fix = "Write a ranged integer as \"range 0,16\" (the word range, one space, the low bound, a "
             "comma, the high bound) on an Enum16 pin, and a list as \"OFF,ON\" or \"A=1,B=5\"; the "
             "message quotes the text and says how it reads."},
+    {.name = "placeholder-texts",
+     .description = "the module's texts hold none of the plug-in template's placeholders, such as "
+                    "<your name> (a warning)",
+     .needsGetModuleProperties = true,
+     .needsMakeModule = false,
+     .run = checkPlaceholderTexts,
+     .failureMeans = "A text the host shows (display name, identifier, about text) still holds a "
+                     "placeholder of the plug-in template, a text in angle brackets such as "
+                     "\"<your name>\": a musician would read it as it stands. A WARNING, a failure "
+                     "under --strict.",
+     .fix = "Write the plug-in's own texts in its qk::ModuleDefinition in place of each text in "
+            "angle brackets that the message quotes."},
     {.name = "lifecycle",
      .description = "many instances of both sides open, take a notice for every pin and close, "
                     "calling the host correctly",

@@ -36,6 +36,9 @@ CheckResult checkLifecycle(const Plugin& plugin, const CheckSettings& settings);
 // NoticesSettleCheck.cpp.
 CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settings);
 
+// PlaceholderTextCheck.cpp.
+CheckResult checkPlaceholderTexts(const Plugin& plugin, const CheckSettings& settings);
+
 // GuiSideFlagCheck.cpp.
 CheckResult checkGuiSideFlags(const Plugin& plugin, const CheckSettings& settings);
 

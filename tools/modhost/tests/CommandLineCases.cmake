@@ -250,10 +250,10 @@ function(passed_count out_var plain_count)
   math(EXPR count "${plain_count} - ${heap_skipped}")
   set(${out_var} ${count} PARENT_SCOPE)
 endfunction()
-passed_count(latch_passed 19)
+passed_count(latch_passed 20)
 set(all_passed "result: PASSED \\(${latch_passed} passed, 0 warned, 0 failed, 0 crashed, ${heap_skipped} skipped\\)\n$")
 modhost_cli_test(validate.test_latch EXIT 0 ARGS validate ${latch} STDOUT_MATCHES ${all_passed})
-passed_count(magic_passed 17)
+passed_count(magic_passed 18)
 modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magic.so
   STDOUT_MATCHES [[
 FAILED   dsp-record
@@ -267,7 +267,7 @@ FAILED   exports
 PASSED   description
 SKIPPED  unknown-index
            makeModule is not exported
-]] [[result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 17 skipped\)]])
+]] [[result: FAILED \(2 passed, 0 warned, 1 failed, 0 crashed, 17 skipped\)]])
 # A crashed check: its process dies by SIGSEGV, which qemu-i386 also
 # reports on standard error. The sanitizers leave SIGSEGV alone in every test
 # (handle_segv=0, QK_TEST_ENVIRONMENT), so the sanitized builds see the same.
@@ -293,7 +293,7 @@ PASSED   pin-table
 CRASHED  notices-settle
 ]] "\nCRASHED  gui-side-flags\n" [[
 CRASHED  threads
-]] "result: FAILED \\(12 passed, 0 warned, 0 failed, ${crashed_count} crashed, ${heap_skipped} skipped\\)")
+]] "result: FAILED \\(13 passed, 0 warned, 0 failed, ${crashed_count} crashed, ${heap_skipped} skipped\\)")
 modhost_cli_test(validate.hang_on_notice EXIT 1
   ARGS validate ${plugins}/hang_on_notice.so --timeout 2 --include pin-table,lifecycle
   STDOUT_MATCHES [[
@@ -402,7 +402,7 @@ modhost_cli_test(validate.repeat_last_on_last EXIT 0
   ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})
 
 # ---- validate: a warning is counted, and fails the run only under --strict ----
-passed_count(warning_passed 18)
+passed_count(warning_passed 19)
 set(one_warning "\\(${warning_passed} passed, 1 warned, 0 failed, 0 crashed, ${heap_skipped} skipped\\)\n$")
 modhost_cli_test(validate.warning EXIT 0 ARGS validate ${plugins}/duplicate_name.so
   STDOUT_MATCHES "\nresult: WARNING ${one_warning}")
@@ -424,6 +424,7 @@ modhost_cli_test(validate.warning_json EXIT 1 ARGS validate --json --strict ${pl
 
 modhost_cli_test(validate.list EXIT 0 ARGS validate --list
   STDOUT_MATCHES [[^exports  +getModuleProperties and makeModule are exported]] [[
+placeholder-texts  +the module's texts hold none of the plug-in template's placeholders]] [[
 notices-settle  +setting any pin]] [[
 heap-growth  +bytes in use stay level over many create / notice / close cycles]] [[
 allocation-failure  +with each allocation the plug-in makes failing in turn]] [[
@@ -627,7 +628,7 @@ foreach(plugin IN LISTS registered_plugins)
   if(shipped)
     set(passed ${all_passed})
     # Through the loader the threads check skips: DLL code runs on the loading thread only.
-    set(dll_passed [[result: PASSED \(18 passed, 0 warned, 0 failed, 0 crashed, 1 skipped\)
+    set(dll_passed [[result: PASSED \(19 passed, 0 warned, 0 failed, 0 crashed, 1 skipped\)
 $]])
   endif()
   # The same checks qk_add_plugin gives a plug-in outside the tree (cmake/PluginChecks.cmake).
