@@ -129,7 +129,8 @@ add_custom_target(qk_kit DEPENDS ${kit_built})
 
 # The manual pages of modhost and qk-new-plugin (share/man/man1), made from
 # their --help and --version by help2man, in the native build, whose modhost
-# runs here.
+# runs here: part of its every build (a second or two), since each install
+# of the kit from it needs them.
 if(QK_KIT_BUILD STREQUAL "x86_64-linux")
   find_program(QK_HELP2MAN help2man REQUIRED)
   set(man_dir ${CMAKE_BINARY_DIR}/kit/man)
@@ -151,7 +152,7 @@ if(QK_KIT_BUILD STREQUAL "x86_64-linux")
       DEPENDS ${executable} VERBATIM)
     list(APPEND pages ${man_dir}/${program}.1)
   endforeach()
-  add_custom_target(qk_man_pages DEPENDS ${pages})
+  add_custom_target(qk_man_pages ALL DEPENDS ${pages})
   add_dependencies(qk_kit qk_man_pages)
   install(FILES ${pages} DESTINATION share/man/man1 ${kit})
 endif()

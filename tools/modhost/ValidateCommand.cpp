@@ -79,14 +79,31 @@ std::string sectionLabel(std::string_view name) {
     return label;
 }
 
+// A check's text as Markdown prose: angle brackets (the template's
+// placeholders, "<your name>") as the entities that show them, not as tags.
+std::string markdownText(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '<') {
+            escaped += "&lt;";
+        } else if (c == '>') {
+            escaped += "&gt;";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 // A section a check, for the API reference's page of the checks (Doxygen
 // reads the section labels) and for a reader at a terminal.
 void listChecksAsMarkdown() {
     for (const ValidationCheck& check : allChecks()) {
         std::cout << "## " << check.name << " {#" << sectionLabel(check.name) << "}\n\n"
-                  << "Checks that " << check.description << ".\n\n"
-                  << "**What a failure means.** " << authorText(check.failureMeans) << "\n\n"
-                  << "**How to fix it.** " << authorText(check.fix) << "\n\n";
+                  << "Checks that " << markdownText(check.description) << ".\n\n"
+                  << "**What a failure means.** " << markdownText(authorText(check.failureMeans))
+                  << "\n\n"
+                  << "**How to fix it.** " << markdownText(authorText(check.fix)) << "\n\n";
     }
 }
 
