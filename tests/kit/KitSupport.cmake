@@ -40,15 +40,21 @@ function(install_kit prefix)
   endforeach()
 endfunction()
 
-# expect_no_path_of(FILE path...): FILE names none of the paths.
-function(expect_no_path_of file)
-  file(READ ${file} text)
+# _expect_text_names_no_path(FILE TEXT path...): TEXT, read from FILE, names
+# none of the paths.
+function(_expect_text_names_no_path file text)
   foreach(path IN LISTS ARGN)
     string(FIND "${text}" "${path}" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "${file} names ${path}, a path of the kit's own tree")
     endif()
   endforeach()
+endfunction()
+
+# expect_no_path_of(FILE path...): FILE names none of the paths.
+function(expect_no_path_of file)
+  file(READ ${file} text)
+  _expect_text_names_no_path(${file} "${text}" ${ARGN})
 endfunction()
 
 # expect_debug_info_of_kit(FILE path...): FILE (a library or object of the
@@ -60,10 +66,5 @@ function(expect_debug_info_of_kit file)
   if(NOT text MATCHES "/usr/share/qk/src/host_interface/[A-Za-z]+[.]cpp")
     message(FATAL_ERROR "${file} has no debug information naming /usr/share/qk/src/host_interface/")
   endif()
-  foreach(path IN LISTS ARGN)
-    string(FIND "${text}" "${path}" at)
-    if(NOT at EQUAL -1)
-      message(FATAL_ERROR "${file} names ${path}, a path of the kit's own tree")
-    endif()
-  endforeach()
+  _expect_text_names_no_path(${file} "${text}" ${ARGN})
 endfunction()
