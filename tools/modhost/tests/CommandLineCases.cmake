@@ -219,6 +219,24 @@ modhost_cli_test(run.never_settles EXIT 1 ARGS run ${plugins}/never_settles.so -
   STDOUT_MATCHES [[did not settle: 4 notices \(Level, Lamp, Level, Lamp, \.\.\.\)]]
   STDERR_MATCHES [[^modhost: the module did not settle after set Level=HIGH: 4 notices
 $]])
+# --config: options from a TOML or an INI file; the command line wins over
+# it, and a key that names no option is bad input. The files ask for
+# --max-depth 5 (TOML) and 7 (INI): one notice more is not sent.
+foreach(case "toml||6" "ini||8" "toml|--max-depth;3|4")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case format)
+  list(POP_BACK case notices)
+  string(MAKE_C_IDENTIFIER "${format}${case}" name)
+  modhost_cli_test(config.${name} EXIT 1
+    ARGS run ${plugins}/never_settles.so ${case} --config ${data_dir}/config.${format}
+    STDERR_LINE "^modhost: the module did not settle after set Level=HIGH: ${notices} notices\n$")
+endforeach()
+modhost_cli_test(config.unknown_key EXIT 2
+  ARGS run ${latch} --config ${data_dir}/config-unknown-key.toml --set Level=HIGH
+  STDOUT_LACKS [[.]]
+  STDERR_LINE [[^modhost: --config: [^
+]*nosuch
+$]])
 modhost_cli_test(run.echo_every_write EXIT 1 ARGS run ${latch} --echo-every-write --set Level=HIGH
   STDOUT_MATCHES [[did not settle: 33 notices \(Level, Lamp, Level, Lamp,]]
   STDERR_MATCHES [[did not settle after set Level=HIGH: 33 notices]])
