@@ -31,6 +31,30 @@ modhost_cli_test(usage.bad_timeout EXIT 2 ARGS validate ${latch} --timeout 0
   STDERR_LINE [[^modhost: --timeout takes a whole number from 1 to 600, not '0'
 $]])
 
+# Each number option takes its largest value and refuses the next; a row is
+# command|option|smallest|largest. validate --list parses the options and
+# runs no check.
+foreach(case "run|--max-depth|1|1000" "validate|--timeout|1|600" "validate|--repeat|1|100000"
+             "validate|--seed|0|18446744073709551615")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case command option smallest largest)
+  string(MAKE_C_IDENTIFIER "${option}" name)
+  set(arguments --list)
+  if(command STREQUAL "run")
+    set(arguments ${latch} --set Level=HIGH)
+  endif()
+  modhost_cli_test(usage.largest${name} EXIT 0 ARGS ${command} ${arguments} ${option} ${largest})
+  # One past the largest, in decimal digits: the seed's is past 64 bits.
+  string(REGEX REPLACE "5$" "6" past "${largest}")
+  string(REGEX REPLACE "0$" "1" past "${past}")
+  modhost_cli_test(usage.past_largest${name} EXIT 2 ARGS ${command} ${arguments} ${option} ${past}
+    STDERR_LINE "^modhost: ${option} takes a whole number from ${smallest} to ${largest}, not '${past}'\n$")
+endforeach()
+# The largest seed runs as it is (the repeat names each run's seed).
+modhost_cli_test(validate.stress_largest_seed EXIT 0
+  ARGS validate ${latch} --include stress --seed 18446744073709551615 --repeat 2
+  STDOUT_MATCHES [[PASSED   stress \(seed 18446744073709551615\)]])
+
 modhost_cli_test(input.missing_file EXIT 2 ARGS describe no/such/plugin.so
   STDERR_LINE [[^modhost: no/such/plugin.so: cannot open: No such file or directory
 $]])
