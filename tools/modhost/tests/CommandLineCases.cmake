@@ -439,6 +439,16 @@ set Level=HIGH  \(the plug-in crashed during this step\)
 $]]
   STDERR_LINE [[^modhost: the plug-in crashed \(SIGSEGV\)
 $]])
+# A crash outside any step, at close, has no step's trail to print: not the
+# last traced step's, which ended.
+modhost_cli_test(run.crash_at_close_prints_no_trail EXIT 1
+  ARGS run ${plugins}/crash_on_close.so --trace --set Level=HIGH
+  STDOUT_MATCHES [[
+set Level=HIGH  HIGH +1 +notices: Level, Lamp
+]]
+  STDOUT_LACKS [[crashed during this step]]
+  STDERR_LINE [[^modhost: the plug-in crashed \(SIGSEGV\)
+$]])
 # RepeatLast on the last pin is what the flag is for: nothing to report, not even a warning.
 modhost_cli_test(validate.repeat_last_on_last EXIT 0
   ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})

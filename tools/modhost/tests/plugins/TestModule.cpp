@@ -166,6 +166,13 @@ struct TestGui : SEGUI_base {
         }
     }
 
+    void onClose() override {
+        if (fault == TestFault::CrashOnClose) {
+            volatile int* volatile nowhere = nullptr;
+            *nowhere = 1;
+        }
+    }
+
     TestFault fault;
 };
 
