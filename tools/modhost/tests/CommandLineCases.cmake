@@ -583,7 +583,7 @@ FAILED   stress
 ]])
 add_test(NAME modhost.validate.stress_replays_printed_seed
   COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${modhost_command}" -DPLUGIN=${corrupts}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/ReplaySeed.cmake)
+          -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/replay -P ${CMAKE_CURRENT_SOURCE_DIR}/ReplaySeed.cmake)
 modhost_cli_test(validate.stress_repeat EXIT 0 ARGS validate ${latch} --include stress --seed 41 --repeat 3
   STDOUT_MATCHES [[
 PASSED   stress \(seed 41\)
