@@ -664,6 +664,26 @@ SKIPPED  allocation-failure
   endforeach()
 endforeach()
 
+# The session's last allocation fails too (here makeModule(0, 2)'s, whose
+# throwing new lets std::bad_alloc out); and the report of an exception the
+# plug-in's layer stopped (every notice of Thrower's pin Boom) is modhost's to
+# allocate, not the plug-in's.
+if(NOT heap_skipped)
+  modhost_cli_test(validate.memory.last_allocation_fails EXIT 1
+    ARGS validate ${plugins}/throwing_gui_allocation.so --include heap-growth,allocation-failure
+    STDOUT_MATCHES [[
+PASSED   heap-growth
+FAILED   allocation-failure
+ +with allocation 2 \(the 1st during makeModule\(0, 2\)\) failing: an exception left the plug-in during makeModule\(0, 2\): std::bad_alloc
+]])
+  modhost_cli_test(validate.memory.stopped_exception_reports_are_modhosts EXIT 1
+    ARGS validate ${CMAKE_BINARY_DIR}/test-plugins/Thrower.so --include heap-growth
+    STDOUT_MATCHES [[
+FAILED   heap-growth
+ +GUI opcode 7 \(PinChanged\) for Boom threw an exception, which the plug-in stopped]]
+    STDOUT_LACKS [[bytes in use grew]])
+endif()
+
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
