@@ -7,6 +7,7 @@
 // library, whose own operations (the text reads) must keep the check true.
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,29 @@ TEST(SharedPinCheck, CorrectUsesRunThroughAndWriteTheRightPin) {
         EXPECT_EQ(module.pinAt(2).readText(), "text") << c.what << ": a text read uses it too";
         EXPECT_EQ(module.pinAt(2).readInt(), 3) << c.what;
     }
+}
+
+// Binds the shared accessor and throws before using it: the dispatcher entry
+// stops the exception and must forget the binding.
+struct ThrowsAfterPinAt : ThresholdModule {
+    explicit ThrowsAfterPinAt(PinHost& host)
+        : ThresholdModule(host, Accessors::PinAtOnePerStatement) {}
+
+    void onGuiPinChanged(GuiPin&) override {
+        [[maybe_unused]] GuiPin& bound = pinAt(1);
+        throw std::runtime_error("between pinAt and its use");
+    }
+};
+
+TEST(SharedPinCheck, AHandlerThatThrowsBetweenPinAtAndItsUseLeavesTheAccessorFree) {
+    PinHost host;
+    host.pins = {{0, 0}, {1, 5}, {2, 3}};
+    ThrowsAfterPinAt thrower(host);
+    ThresholdModule module(host, Accessors::PinAtOnePerStatement);
+    EXPECT_EQ(thrower.notify(1), 0);
+    module.notify(1);
+    EXPECT_EQ(host.writes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}}));
+    EXPECT_EQ(thrower.pinAt(2).readInt(), 3);
 }
 
 }  // namespace

@@ -85,6 +85,17 @@ expect_rejected(enumerator binary/DspOpcode.h "    Open = 0," "    Undocumented 
 expect_rejected(member_function EnumList.h "class EnumList {\npublic:\n"
                 "class EnumList {\npublic:\n    void undocumentedCall();\n" undocumentedCall)
 expect_rejected(destructor SEPin.h "    /// Releases nothing: the pin owns no memory.\n" "" "~SEPin")
+# Protected members are the module bases' interface to module code: as
+# public as the public ones.
+expect_rejected(protected_member_function PinTableModule.h "protected:\n"
+                "protected:\n    void undocumentedProtectedCall();\n" undocumentedProtectedCall)
+expect_rejected(protected_destructor PinTableModule.h
+                "    /// Releases nothing of its own: the table is not the instance's.\n\
+    ~PinTableModule() override = default;\n\nprotected:\n"
+                "\nprotected:\n    ~PinTableModule() override = default;\n" "~PinTableModule")
+expect_rejected(protected_enumerator PinTableModule.h "protected:\n"
+                "protected:\n    /// Documented.\n    enum class Kind { UndocumentedProtectedValue };\n"
+                UndocumentedProtectedValue)
 expect_rejected(free_function binary/PinDescription.h "" "int undocumentedFreeFunction();\n"
                 undocumentedFreeFunction)
 expect_rejected(header_without_description binary/Undescribed.h ""

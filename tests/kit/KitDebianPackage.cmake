@@ -3,8 +3,8 @@
 #
 # The kit's Debian package (tools/package-kit.sh), unpacked with dpkg-deb
 # into a scratch root: its control fields (name, version, architecture, the
-# dependencies that bring the toolchains), the kit under usr/ as built now
-# (its x86-64 layer library is the native build's), and a project made by
+# dependencies that bring the toolchains), the kit under usr/ as built (its
+# x86-64 layer library holds the native build's objects), and a project made by
 # its qk-new-plugin that configures against that root (native and win32) and
 # passes its native workflow.
 cmake_minimum_required(VERSION 3.25)
@@ -49,12 +49,20 @@ foreach(file lib/cmake/QkPluginKit/QkPluginKitConfig.cmake lib/qk/i386-linux/lib
     message(FATAL_ERROR "the package has no usr/${file}")
   endif()
 endforeach()
-# The kit's libraries are installed as built, with their debug information.
-file(SHA256 ${prefix}/lib/qk/x86_64-linux/libhost_interface.a packaged)
-file(SHA256 ${NATIVE_LIBRARY} built)
-if(NOT packaged STREQUAL built)
-  message(FATAL_ERROR "the package's x86-64 layer library is not the native build's: "
-                      "bash tools/package-kit.sh makes the package again")
+# The kit's libraries are installed as built, with their debug information:
+# the x86-64 layer library holds the native build's objects and names the
+# kit's copy of the sources. Not its bytes: those change with every rebuild
+# of the layer, the package only when tools/package-kit.sh runs again.
+set(packaged_library ${prefix}/lib/qk/x86_64-linux/libhost_interface.a)
+expect_debug_info_of_kit(${packaged_library})
+find_program(AR ar REQUIRED)
+must_run("ar t of the package's layer library" ${scratch} ${AR} t ${packaged_library})
+set(packaged_members "${step_out}")
+must_run("ar t of the native build's layer library" ${scratch} ${AR} t ${NATIVE_LIBRARY})
+if(NOT packaged_members STREQUAL step_out)
+  message(FATAL_ERROR "the package's x86-64 layer library holds other objects than the native "
+                      "build's (bash tools/package-kit.sh makes the package again):\n"
+                      "${packaged_members}\nthe build's:\n${step_out}")
 endif()
 
 must_run("qk-new-plugin" ${scratch} ${prefix}/bin/qk-new-plugin Gate ${scratch}/gate)

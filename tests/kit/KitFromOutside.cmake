@@ -52,7 +52,8 @@ endforeach()
 # qk-new-plugin refuses what tools/new-plugin.sh refuses (the same checks),
 # and a folder that holds something, with exit code 2 and nothing written.
 file(WRITE ${scratch}/taken/file.txt "")
-foreach(words "1Gate" "Ga__te" "Test" "--runtime;slim;Gate" "Gate;${scratch}/taken" ""
+foreach(words "1Gate" "Ga__te" "Test" "G1234567890123456789012345678901234567890"
+              "--runtime;slim;Gate" "Gate;${scratch}/taken" ""
               "--example;nosuch" "--example;../kit" "--example;" "--example;counter;${scratch}/taken")
   execute_process(COMMAND ${prefix}/bin/qk-new-plugin ${words} WORKING_DIRECTORY ${scratch}
                   RESULT_VARIABLE exit_code OUTPUT_QUIET ERROR_VARIABLE err)

@@ -1,5 +1,6 @@
 # Each bad or taken name gets exit code 2, one line on standard error that
-# says why, and leaves the tree exactly as it was; --help answers 0.
+# says why, and leaves the tree exactly as it was; --help answers 0, and a
+# name of 40 characters, the longest, is taken.
 include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
 copy_source_tree(${SOURCE_DIR} ${SCRATCH_DIR})
 
@@ -23,7 +24,7 @@ set(cases
   "GaSPACEte|is not a valid name"
   "Gäte|is not a valid name"
   "GateSEMICOLONrm|is not a valid name"
-  "G12345678901234567890123456789012345678901|is too long"
+  "G1234567890123456789012345678901234567890|is too long"
   "Tarvolane|is taken: the project has tarvolane at its root"
   "MORVESSA|is taken: the project has morvessa at its root"
   "Threshold|is taken: the build has a target Threshold"
@@ -66,6 +67,15 @@ endforeach()
 run_new_plugin(${SCRATCH_DIR} result --help)
 if(NOT result_exit EQUAL 0 OR NOT result_out MATCHES "^usage: bash tools/new-plugin.sh \\[--runtime no-exceptions\\|full\\] NAME")
   string(APPEND problems "--help: exit ${result_exit}, standard output:\n${result_out}\n")
+endif()
+
+# The longest name taken, 40 characters, is the last case: it changes the tree.
+set(longest G123456789012345678901234567890123456789)
+run_new_plugin(${SCRATCH_DIR} result ${longest})
+string(TOLOWER ${longest} folder)
+if(NOT result_exit EQUAL 0 OR NOT EXISTS ${SCRATCH_DIR}/${folder}/${longest}.cpp)
+  string(APPEND problems "'${longest}' (40 characters): exit ${result_exit}, expected 0 and its folder\n"
+                         "${result_err}")
 endif()
 
 if(problems)

@@ -31,6 +31,30 @@ modhost_cli_test(usage.bad_timeout EXIT 2 ARGS validate ${latch} --timeout 0
   STDERR_LINE [[^modhost: --timeout takes a whole number from 1 to 600, not '0'
 $]])
 
+# Each number option takes its largest value and refuses the next; a row is
+# command|option|smallest|largest. validate --list parses the options and
+# runs no check.
+foreach(case "run|--max-depth|1|1000" "validate|--timeout|1|600" "validate|--repeat|1|100000"
+             "validate|--seed|0|18446744073709551615")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case command option smallest largest)
+  string(MAKE_C_IDENTIFIER "${option}" name)
+  set(arguments --list)
+  if(command STREQUAL "run")
+    set(arguments ${latch} --set Level=HIGH)
+  endif()
+  modhost_cli_test(usage.largest${name} EXIT 0 ARGS ${command} ${arguments} ${option} ${largest})
+  # One past the largest, in decimal digits: the seed's is past 64 bits.
+  string(REGEX REPLACE "5$" "6" past "${largest}")
+  string(REGEX REPLACE "0$" "1" past "${past}")
+  modhost_cli_test(usage.past_largest${name} EXIT 2 ARGS ${command} ${arguments} ${option} ${past}
+    STDERR_LINE "^modhost: ${option} takes a whole number from ${smallest} to ${largest}, not '${past}'\n$")
+endforeach()
+# The largest seed runs as it is (the repeat names each run's seed).
+modhost_cli_test(validate.stress_largest_seed EXIT 0
+  ARGS validate ${latch} --include stress --seed 18446744073709551615 --repeat 2
+  STDOUT_MATCHES [[PASSED   stress \(seed 18446744073709551615\)]])
+
 modhost_cli_test(input.missing_file EXIT 2 ARGS describe no/such/plugin.so
   STDERR_LINE [[^modhost: no/such/plugin.so: cannot open: No such file or directory
 $]])
@@ -219,6 +243,24 @@ modhost_cli_test(run.never_settles EXIT 1 ARGS run ${plugins}/never_settles.so -
   STDOUT_MATCHES [[did not settle: 4 notices \(Level, Lamp, Level, Lamp, \.\.\.\)]]
   STDERR_MATCHES [[^modhost: the module did not settle after set Level=HIGH: 4 notices
 $]])
+# --config: options from a TOML or an INI file; the command line wins over
+# it, and a key that names no option is bad input. The files ask for
+# --max-depth 5 (TOML) and 7 (INI): one notice more is not sent.
+foreach(case "toml||6" "ini||8" "toml|--max-depth;3|4")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_FRONT case format)
+  list(POP_BACK case notices)
+  string(MAKE_C_IDENTIFIER "${format}${case}" name)
+  modhost_cli_test(config.${name} EXIT 1
+    ARGS run ${plugins}/never_settles.so ${case} --config ${data_dir}/config.${format}
+    STDERR_LINE "^modhost: the module did not settle after set Level=HIGH: ${notices} notices\n$")
+endforeach()
+modhost_cli_test(config.unknown_key EXIT 2
+  ARGS run ${latch} --config ${data_dir}/config-unknown-key.toml --set Level=HIGH
+  STDOUT_LACKS [[.]]
+  STDERR_LINE [[^modhost: --config: [^
+]*nosuch
+$]])
 modhost_cli_test(run.echo_every_write EXIT 1 ARGS run ${latch} --echo-every-write --set Level=HIGH
   STDOUT_MATCHES [[did not settle: 33 notices \(Level, Lamp, Level, Lamp,]]
   STDERR_MATCHES [[did not settle after set Level=HIGH: 33 notices]])
@@ -397,6 +439,16 @@ set Level=HIGH  \(the plug-in crashed during this step\)
 $]]
   STDERR_LINE [[^modhost: the plug-in crashed \(SIGSEGV\)
 $]])
+# A crash outside any step, at close, has no step's trail to print: not the
+# last traced step's, which ended.
+modhost_cli_test(run.crash_at_close_prints_no_trail EXIT 1
+  ARGS run ${plugins}/crash_on_close.so --trace --set Level=HIGH
+  STDOUT_MATCHES [[
+set Level=HIGH  HIGH +1 +notices: Level, Lamp
+]]
+  STDOUT_LACKS [[crashed during this step]]
+  STDERR_LINE [[^modhost: the plug-in crashed \(SIGSEGV\)
+$]])
 # RepeatLast on the last pin is what the flag is for: nothing to report, not even a warning.
 modhost_cli_test(validate.repeat_last_on_last EXIT 0
   ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})
@@ -531,7 +583,7 @@ FAILED   stress
 ]])
 add_test(NAME modhost.validate.stress_replays_printed_seed
   COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${modhost_command}" -DPLUGIN=${corrupts}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/ReplaySeed.cmake)
+          -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/replay -P ${CMAKE_CURRENT_SOURCE_DIR}/ReplaySeed.cmake)
 modhost_cli_test(validate.stress_repeat EXIT 0 ARGS validate ${latch} --include stress --seed 41 --repeat 3
   STDOUT_MATCHES [[
 PASSED   stress \(seed 41\)
@@ -611,6 +663,26 @@ SKIPPED  allocation-failure
       STDOUT_MATCHES "${report}" "${summary}" ${stderr})
   endforeach()
 endforeach()
+
+# The session's last allocation fails too (here makeModule(0, 2)'s, whose
+# throwing new lets std::bad_alloc out); and the report of an exception the
+# plug-in's layer stopped (every notice of Thrower's pin Boom) is modhost's to
+# allocate, not the plug-in's.
+if(NOT heap_skipped)
+  modhost_cli_test(validate.memory.last_allocation_fails EXIT 1
+    ARGS validate ${plugins}/throwing_gui_allocation.so --include heap-growth,allocation-failure
+    STDOUT_MATCHES [[
+PASSED   heap-growth
+FAILED   allocation-failure
+ +with allocation 2 \(the 1st during makeModule\(0, 2\)\) failing: an exception left the plug-in during makeModule\(0, 2\): std::bad_alloc
+]])
+  modhost_cli_test(validate.memory.stopped_exception_reports_are_modhosts EXIT 1
+    ARGS validate ${CMAKE_BINARY_DIR}/test-plugins/Thrower.so --include heap-growth
+    STDOUT_MATCHES [[
+FAILED   heap-growth
+ +GUI opcode 7 \(PinChanged\) for Boom threw an exception, which the plug-in stopped]]
+    STDOUT_LACKS [[bytes in use grew]])
+endif()
 
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its

@@ -166,6 +166,13 @@ struct TestGui : SEGUI_base {
         }
     }
 
+    void onClose() override {
+        if (fault == TestFault::CrashOnClose) {
+            volatile int* volatile nowhere = nullptr;
+            *nowhere = 1;
+        }
+    }
+
     TestFault fault;
 };
 
@@ -189,7 +196,9 @@ void* makeTestModule(TestFault fault, std::int32_t index, std::int32_t type, Hos
         return dsp == nullptr ? nullptr : &dsp->record;
     }
     if (type == static_cast<std::int32_t>(InstanceType::Gui)) {
-        auto* gui = new (std::nothrow) TestGui(callback, hostValue, fault);
+        auto* gui = fault == TestFault::ThrowingGuiAllocation
+                        ? new TestGui(callback, hostValue, fault)
+                        : new (std::nothrow) TestGui(callback, hostValue, fault);
         return gui == nullptr ? nullptr : &detail::InstanceAccess::record(*gui);
     }
     return nullptr;

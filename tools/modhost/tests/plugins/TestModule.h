@@ -42,6 +42,10 @@ enum class TestFault {
     // A change of Lamp copies it into Level as pinAt(Level).writeInt(pinAt(Lamp).readInt()):
     // the inner pinAt rebinds the shared accessor, so the write goes to Lamp.
     NestedPinAt,
+    CrashOnClose,  // closing the GUI instance writes through a null pointer
+    // The GUI instance, the session's last allocation, is made with the
+    // throwing new: a failed allocation throws out of makeModule.
+    ThrowingGuiAllocation,
 };
 
 // The fault a test plug-in is built with; each plug-in defines it.
