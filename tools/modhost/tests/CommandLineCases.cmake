@@ -82,6 +82,23 @@ $]])
 # ---- run: pin values step by step ----
 modhost_cli_test(run.stdin EXIT 0 ARGS run ${latch} STDIN ${data_dir}/latch.script
   STDOUT ${expected_dir}/test_latch.run.txt)
+# "@2 " addresses a second GUI instance, with pin values of its own.
+modhost_cli_test(run.two_instances EXIT 0 ARGS run ${latch} --script ${data_dir}/two-latches.script
+  STDOUT ${expected_dir}/two_latches.run.txt)
+# A script test shows instances that share a count: the second instance's
+# first notice counts the first's too.
+modhost_cli_test(run.instances_share_a_counter EXIT 1
+  ARGS run ${CMAKE_BINARY_DIR}/test-plugins/SharedCounter.so --set In=1 --set "@2 In=1"
+       --expect "@2 Count=1"
+  STDOUT_MATCHES [[
+@2 set In=1        1   2        notices: In, Count
+@2 expect Count=1  does not hold: Count is 2
+]]
+  STDERR_LINE [[^modhost: --expect: @2 expect Count=1, but Count is 2
+$]])
+modhost_cli_test(usage.instance_out_of_reach EXIT 2 ARGS run ${latch} --set "@9 Level=HIGH"
+  STDERR_LINE [[^modhost: --set: @9 names no instance: a step's instance is @1 to @8
+$]])
 modhost_cli_test(run.set_and_script EXIT 0
   ARGS run ${latch} --set Lamp=true --script ${data_dir}/latch.script --set 0=LOW
   STDOUT_MATCHES [[
