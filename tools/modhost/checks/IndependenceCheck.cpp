@@ -273,7 +273,7 @@ bool decodeRecord(const std::string& in, ScriptRecord& record) {
     return true;
 }
 
-void writeAll(int fd, const std::string& text) {
+void writeRecordText(int fd, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = write(fd, text.data() + written, text.size() - written);
@@ -283,7 +283,7 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-std::string readAll(int fd) {
+std::string readRecordText(int fd) {
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -317,7 +317,7 @@ bool runAlone(const Plugin& plugin, const CheckSettings& settings, const std::ve
                 alone.push_back(run.perform(instance, script, step));
             }
         }
-        writeAll(fds[1], encodeRecord(alone));
+        writeRecordText(fds[1], encodeRecord(alone));
         _exit(0);  // no destructors or buffered output of the parent's
     }
     close(fds[1]);
@@ -326,7 +326,7 @@ bool runAlone(const Plugin& plugin, const CheckSettings& settings, const std::ve
         why = std::string("cannot fork: ") + std::strerror(errno);
         return false;
     }
-    const std::string text = readAll(fds[0]);
+    const std::string text = readRecordText(fds[0]);
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -374,6 +374,51 @@ std::string firstDifference(const StepLines& seen, const StepLines& alone) {
     return lineAt(seen, line) + ", where alone: " + lineAt(alone, line);
 }
 
+// Every script's steps in the order of `turns`, in one session, each
+// instance's record apart.
+std::vector<ScriptRecord> runInterleaved(const Plugin& plugin, const CheckSettings& settings,
+                                         const std::vector<PinInfo>& pins,
+                                         const std::vector<InstanceScript>& scripts,
+                                         const std::vector<Turn>& turns) {
+    std::vector<ScriptRecord> seen(scripts.size());
+    IndependenceRun run(plugin, settings, pins);
+    std::vector<void*> records(scripts.size(), nullptr);
+    for (const Turn& turn : turns) {
+        const InstanceScript& script = scripts[turn.instance];
+        const ScriptStep& step = script.steps[turn.step];
+        reportProgress("while " + script.name + " runs its step " + std::to_string(turn.step + 1) +
+                       ", " + stepText(step, pins) + ", among the others");
+        seen[turn.instance].push_back(run.perform(records[turn.instance], script, step));
+    }
+    return seen;
+}
+
+// "GUI instance 2's step 4, pin 0 (In) set to 1 with its notice".
+std::string turnText(const std::vector<InstanceScript>& scripts, const Turn& turn,
+                     const std::vector<PinInfo>& pins) {
+    const InstanceScript& script = scripts[turn.instance];
+    return script.name + "'s step " + std::to_string(turn.step + 1) + ", " +
+           stepText(script.steps[turn.step], pins);
+}
+
+// The report of the turn at `t`, whose step differs from the run alone:
+// what differs, and the other instance whose step came just before.
+std::string differenceText(const std::vector<InstanceScript>& scripts,
+                           const std::vector<Turn>& turns, std::size_t t,
+                           const std::vector<PinInfo>& pins, const StepLines& seen,
+                           const StepLines& alone) {
+    const Turn& turn = turns[t];
+    std::string message = scripts[turn.instance].name + " differs from its run alone at its step " +
+                          std::to_string(turn.step + 1) + ", " +
+                          stepText(scripts[turn.instance].steps[turn.step], pins) + ": " +
+                          firstDifference(seen, alone);
+    for (std::size_t before = t; before-- > 0;) {
+        if (turns[before].instance == turn.instance) continue;
+        return message + "; it came after " + turnText(scripts, turns[before], pins);
+    }
+    return message;
+}
+
 }  // namespace
 
 CheckResult checkInstancesIndependent(const Plugin& plugin, const CheckSettings& settings) {
@@ -394,20 +439,9 @@ CheckResult checkInstancesIndependent(const Plugin& plugin, const CheckSettings&
     }
 
     const std::vector<Turn> turns = interleaving(scripts);
-    std::vector<ScriptRecord> seen(scripts.size());
-    {
-        IndependenceRun run(plugin, settings, pins);
-        std::vector<void*> records(scripts.size(), nullptr);
-        for (const Turn& turn : turns) {
-            const InstanceScript& script = scripts[turn.instance];
-            const ScriptStep& step = script.steps[turn.step];
-            reportProgress("while " + script.name + " runs its step " +
-                           std::to_string(turn.step + 1) + ", " + stepText(step, pins) +
-                           ", among the others");
-            seen[turn.instance].push_back(run.perform(records[turn.instance], script, step));
-        }
-    }
+    const std::vector<ScriptRecord> seen = runInterleaved(plugin, settings, pins, scripts, turns);
 
+    // Each instance's first difference, in the order the interleaved run met them.
     std::vector<bool> reported(scripts.size(), false);
     for (std::size_t t = 0; t < turns.size(); ++t) {
         const Turn& turn = turns[t];
@@ -416,20 +450,7 @@ CheckResult checkInstancesIndependent(const Plugin& plugin, const CheckSettings&
         const StepLines& aloneLines = alone[turn.instance][turn.step];
         if (seenLines == aloneLines) continue;
         reported[turn.instance] = true;
-        const InstanceScript& script = scripts[turn.instance];
-        std::string message = script.name + " differs from its run alone at its step " +
-                              std::to_string(turn.step + 1) + ", " +
-                              stepText(script.steps[turn.step], pins) + ": " +
-                              firstDifference(seenLines, aloneLines);
-        for (std::size_t before = t; before-- > 0;) {
-            const Turn& other = turns[before];
-            if (other.instance == turn.instance) continue;
-            message += "; it came after " + scripts[other.instance].name + "'s step " +
-                       std::to_string(other.step + 1) + ", " +
-                       stepText(scripts[other.instance].steps[other.step], pins);
-            break;
-        }
-        findings.fail(message);
+        findings.fail(differenceText(scripts, turns, t, pins, seenLines, aloneLines));
     }
     return findings.result();
 }
