@@ -26,6 +26,7 @@ constexpr float kSampleRate = 44100.0f;
 constexpr std::int32_t kBlockSize = 1024;
 constexpr const char* kPromptHelp =
     "PIN=VALUE          set a pin (by name or index) and send its notice\n"
+    "@N PIN=VALUE       the same on GUI instance N (1 to 8), created when first named\n"
     "expect PIN=VALUE   check the value a pin holds\n"
     "show               print the pins\n"
     "pins               list the pins and the values they take\n"
@@ -63,7 +64,14 @@ std::unique_ptr<CommandLine> runLine(RunOptions& options) {
         "\n"
         "The steps are --set, --expect and --script, in the order given. With no step\n"
         "given, the steps come from standard input, or from a prompt when it is a\n"
-        "terminal.\n",
+        "terminal.\n"
+        "\n"
+        "A step addresses the GUI instance created at start unless it begins with @N\n"
+        "and a space, N from 1 to 8: \"@2 In=1\", \"@2 expect Out=1\", --set \"@2 In=1\".\n"
+        "GUI instance N is created beside the others when a step first names it (no\n"
+        "notice at start), and the host holds its pins' values apart from theirs; all\n"
+        "share the one DSP instance. Such a step is printed as \"@2 set In=1\", with\n"
+        "the values of that instance's pins.\n",
         "exit codes: 0 done, 1 the module misbehaved or an expectation failed, 2 bad input\n");
     line->addTexts("--set", options.sets, "PIN=VALUE",
                    "set a pin and send its pin-changed notice: a pin by name or\n"
@@ -72,8 +80,9 @@ std::unique_ptr<CommandLine> runLine(RunOptions& options) {
     line->addTexts("--expect", options.expectations, "PIN=VALUE",
                    "end the run with exit code 1 unless the pin holds VALUE");
     line->addTexts("--script", options.scripts, "FILE",
-                   "steps one a line: PIN=VALUE or expect PIN=VALUE; a # at\n"
-                   "the start of a line or after white space begins a comment");
+                   "steps one a line: PIN=VALUE or expect PIN=VALUE, either after\n"
+                   "@N and a space for GUI instance N; a # at the start of a\n"
+                   "line or after white space begins a comment");
     line->addFlag("--json", options.asJson,
                   "one JSON document: each step's pin values, the notices it\n"
                   "sent, the module's writes and the faults it found");
@@ -98,10 +107,11 @@ std::unique_ptr<CommandLine> runLine(RunOptions& options) {
 std::vector<RunStep> gatherSteps(const CommandLine& line) {
     std::vector<RunStep> steps;
     for (const auto& [option, value] : line.inOrder({"--set", "--expect", "--script"})) {
-        if (option == "--set") {
-            steps.push_back({StepAction::Set, value, option});
-        } else if (option == "--expect") {
-            steps.push_back({StepAction::Expect, value, option});
+        if (option == "--set" || option == "--expect") {
+            int instance = 1;
+            const std::string_view text = takeInstance(value, option, instance);
+            steps.push_back({option == "--set" ? StepAction::Set : StepAction::Expect,
+                             std::string(text), option, instance});
         } else {
             std::ifstream script(value);
             if (!script) throw BadInput("cannot read the script " + value);
@@ -116,7 +126,7 @@ struct PlannedStep {
     RunStep step;
     PinSetting setting;
 
-    std::string label() const { return stepLabel(step.action, setting.text); }
+    std::string label() const { return stepLabel(step.action, setting.text, step.instance); }
 };
 
 PlannedStep planStep(const std::vector<PinInfo>& pins, const RunStep& step) {
@@ -151,15 +161,24 @@ public:
                          kSampleRate);
         session_.sendDsp(dsp_, static_cast<std::int32_t>(DspOpcode::SetBlockSize), 0, kBlockSize);
         session_.sendDsp(dsp_, static_cast<std::int32_t>(DspOpcode::Open));
-        gui_ = session_.createGui();
-        if (gui_ == nullptr) return refuse("makeModule(0, 2) answered null");
-        return acceptRecord("GUI", guiRecordProblems(*gui_, session_.hostValue()));
+        return addGui();
+    }
+
+    // The GUI instance a step addresses (1 the first), shown from now on;
+    // the instances up to it are created as it first needs them, the way the
+    // first one was. False (with a message on stderr) when one cannot be had.
+    bool show(int instance) {
+        while (guis_.size() < static_cast<std::size_t>(instance)) {
+            if (!addGui()) return false;
+        }
+        shown_ = guis_[static_cast<std::size_t>(instance) - 1];
+        return true;
     }
 
     HostSession& session() { return session_; }
     const std::vector<PinInfo>& pins() const { return session_.pins(); }
-    GuiInstanceRecord* gui() { return gui_; }
-    PinValues values() { return PinValues(session_, gui_); }
+    GuiInstanceRecord* gui() { return shown_; }
+    PinValues values() { return PinValues(session_, shown_); }
 
     // With a trace, the session tells it what happens into the step's record,
     // and into the crash trail, which a crash of the plug-in prints.
@@ -185,6 +204,15 @@ public:
     }
 
 private:
+    bool addGui() {
+        GuiInstanceRecord* gui = session_.createGui();
+        if (gui == nullptr) return refuse("makeModule(0, 2) answered null");
+        if (!acceptRecord("GUI", guiRecordProblems(*gui, session_.hostValue()))) return false;
+        guis_.push_back(gui);
+        if (shown_ == nullptr) shown_ = gui;
+        return true;
+    }
+
     bool refuse(const std::string& message) {
         std::cerr << "modhost: " << message << '\n';
         return false;
@@ -198,7 +226,8 @@ private:
 
     HostSession session_;
     DspInstanceRecord* dsp_ = nullptr;
-    GuiInstanceRecord* gui_ = nullptr;
+    std::vector<GuiInstanceRecord*> guis_;  // the GUI instances, in the order created
+    GuiInstanceRecord* shown_ = nullptr;    // the one the latest step addressed
 };
 
 // Runs the steps and reports each; tells whether the module behaved and
@@ -219,6 +248,10 @@ public:
 
     // False when the step found a fault; `stop` tells whether the run must end.
     bool run(const PlannedStep& planned, bool& stop) {
+        if (!run_.show(planned.step.instance)) {
+            stop = true;
+            return false;
+        }
         StepRecord record;
         record.label = planned.label();
         record.origin = planned.step.origin;

@@ -21,16 +21,19 @@ struct StepRecord {
     std::vector<std::string> faults;   // interface breaches the step caused
 };
 
-// The pins' values as the host holds them in the GUI instance that `run` drives.
+// The pins' values as the host holds them in the GUI instance that `run`
+// shows: `shown` is read anew each time, so a step of another instance
+// ("@2 In=1") shows that instance's values.
 class PinValues {
 public:
-    PinValues(HostSession& session, qk::GuiInstanceRecord* gui) : session_(session), gui_(gui) {}
+    PinValues(HostSession& session, qk::GuiInstanceRecord* const& shown)
+        : session_(session), shown_(&shown) {}
     const std::vector<PinInfo>& pins() const { return session_.pins(); }
-    std::int32_t word(const PinInfo& pin) const { return session_.pinWord(gui_, pin.index); }
+    std::int32_t word(const PinInfo& pin) const { return session_.pinWord(*shown_, pin.index); }
 
 private:
     HostSession& session_;
-    qk::GuiInstanceRecord* gui_;
+    qk::GuiInstanceRecord* const* shown_;
 };
 
 // The report of a run, step by step. The text is written as the steps happen,

@@ -224,6 +224,22 @@ constexpr ValidationCheck kChecks[] = {
      .fix = "Keep state in members of the instance. The host calls DSP instances on several "
             "threads at once, and GUI instances one thread at a time: what every instance of the "
             "library shares must be constant, or guarded."},
+    {.name = "instances-independent",
+     .description = "DSP and GUI instances living at once, their steps interleaved, each answer "
+                    "and send what each does alone with the same steps",
+     .needsGetModuleProperties = false,
+     .needsMakeModule = true,
+     .run = checkInstancesIndependent,
+     .failureMeans =
+         "An instance answered or sent something else with other instances alive and working "
+         "beside it than it does alone with the same steps: the instances share state, such as "
+         "a static counter, a last value cached for all of them, or a buffer one instance frees "
+         "while another uses it. The message names the instance, its first step that differs, "
+         "what it did there and alone, and the other instance whose step came just before.",
+     .fix = "Keep every value an instance changes in a member of its class, not in a static or "
+            "global variable. What the library keeps for all instances must be constant once "
+            "made, or belong to the interface (the shared pin accessor, the DSP opcode 13 "
+            "record); take the value you need from it at once."},
     {.name = "stress",
      .description =
          "random sequences of instances of both sides, opens, notices with values inside and "

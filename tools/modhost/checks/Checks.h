@@ -33,6 +33,9 @@ CheckResult checkListTexts(const Plugin& plugin, const CheckSettings& settings);
 // LifecycleCheck.cpp.
 CheckResult checkLifecycle(const Plugin& plugin, const CheckSettings& settings);
 
+// IndependenceCheck.cpp.
+CheckResult checkInstancesIndependent(const Plugin& plugin, const CheckSettings& settings);
+
 // NoticesSettleCheck.cpp.
 CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settings);
 

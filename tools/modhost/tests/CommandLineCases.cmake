@@ -106,6 +106,23 @@ $]])
 # ---- run: pin values step by step ----
 modhost_cli_test(run.stdin EXIT 0 ARGS run ${latch} STDIN ${data_dir}/latch.script
   STDOUT ${expected_dir}/test_latch.run.txt)
+# "@2 " addresses a second GUI instance, with pin values of its own.
+modhost_cli_test(run.two_instances EXIT 0 ARGS run ${latch} --script ${data_dir}/two-latches.script
+  STDOUT ${expected_dir}/two_latches.run.txt)
+# A script test shows instances that share a count: the second instance's
+# first notice counts the first's too.
+modhost_cli_test(run.instances_share_a_counter EXIT 1
+  ARGS run ${CMAKE_BINARY_DIR}/test-plugins/SharedCounter.so --set In=1 --set "@2 In=1"
+       --expect "@2 Count=1"
+  STDOUT_MATCHES [[
+@2 set In=1        1   2        notices: In, Count
+@2 expect Count=1  does not hold: Count is 2
+]]
+  STDERR_LINE [[^modhost: --expect: @2 expect Count=1, but Count is 2
+$]])
+modhost_cli_test(usage.instance_out_of_reach EXIT 2 ARGS run ${latch} --set "@9 Level=HIGH"
+  STDERR_LINE [[^modhost: --set: @9 names no instance: a step's instance is @1 to @8
+$]])
 modhost_cli_test(run.set_and_script EXIT 0
   ARGS run ${latch} --set Lamp=true --script ${data_dir}/latch.script --set 0=LOW
   STDOUT_MATCHES [[
@@ -292,10 +309,10 @@ function(passed_count out_var plain_count)
   math(EXPR count "${plain_count} - ${heap_skipped}")
   set(${out_var} ${count} PARENT_SCOPE)
 endfunction()
-passed_count(latch_passed 20)
+passed_count(latch_passed 21)
 set(all_passed "result: PASSED \\(${latch_passed} passed, 0 warned, 0 failed, 0 crashed, ${heap_skipped} skipped\\)\n$")
 modhost_cli_test(validate.test_latch EXIT 0 ARGS validate ${latch} STDOUT_MATCHES ${all_passed})
-passed_count(magic_passed 18)
+passed_count(magic_passed 19)
 modhost_cli_test(validate.wrong_magic EXIT 1 ARGS validate ${plugins}/wrong_magic.so
   STDOUT_MATCHES [[
 FAILED   dsp-record
@@ -309,7 +326,7 @@ FAILED   exports
 PASSED   description
 SKIPPED  unknown-index
            makeModule is not exported
-]] [[result: FAILED \(2 passed, 0 warned, 1 failed, 0 crashed, 17 skipped\)]])
+]] [[result: FAILED \(2 passed, 0 warned, 1 failed, 0 crashed, 18 skipped\)]])
 # A crashed check: its process dies by SIGSEGV, which qemu-i386 also
 # reports on standard error. The sanitizers leave SIGSEGV alone in every test
 # (handle_segv=0, QK_TEST_ENVIRONMENT), so the sanitized builds see the same.
@@ -326,7 +343,7 @@ if(QK_SANITIZE)
     STDERR_MATCHES [[shared accessor was bound again before it was used]]
     STDOUT_MATCHES "\nCRASHED  lifecycle\n")
 endif()
-math(EXPR crashed_count "7 - ${heap_skipped}")
+math(EXPR crashed_count "8 - ${heap_skipped}")
 modhost_cli_test(validate.crash_on_notice EXIT 1 ARGS validate ${plugins}/crash_on_notice.so
   STDERR_MATCHES ${crash_stderr}
   STDOUT_MATCHES [[
@@ -454,7 +471,7 @@ modhost_cli_test(validate.repeat_last_on_last EXIT 0
   ARGS validate --strict ${plugins}/repeat_last_on_last.so STDOUT_MATCHES ${all_passed})
 
 # ---- validate: a warning is counted, and fails the run only under --strict ----
-passed_count(warning_passed 19)
+passed_count(warning_passed 20)
 set(one_warning "\\(${warning_passed} passed, 1 warned, 0 failed, 0 crashed, ${heap_skipped} skipped\\)\n$")
 modhost_cli_test(validate.warning EXIT 0 ARGS validate ${plugins}/duplicate_name.so
   STDOUT_MATCHES "\nresult: WARNING ${one_warning}")
@@ -684,6 +701,37 @@ FAILED   heap-growth
     STDOUT_LACKS [[bytes in use grew]])
 endif()
 
+# ---- instances-independent, on a plug-in whose GUI instances share a counter ----
+# (tests/plugins/SharedCounter.h.) Its .so, and its DLL through the loader in
+# the 32-bit build: the report names the instance, its first step that
+# differs, both answers, and the instance whose step came just before.
+set(shared_counter_files "so|${CMAKE_BINARY_DIR}/test-plugins/SharedCounter.so")
+if(TARGET peloader)
+  list(APPEND shared_counter_files "dll|${win32_build_dir}/test-plugins/SharedCounter.dll")
+endif()
+foreach(kind_and_file IN LISTS shared_counter_files)
+  string(REPLACE "|" ";" kind_and_file "${kind_and_file}")
+  list(GET kind_and_file 0 kind)
+  list(GET kind_and_file 1 file)
+  set(prefix "")
+  set(needs_win32 "")
+  if(kind STREQUAL "dll")
+    set(prefix dll.)
+    set(needs_win32 NEEDS_WIN32_BUILD ${file})
+  endif()
+  modhost_cli_test(${prefix}validate.instances_share_a_counter EXIT 1
+    ARGS validate ${file} --include instances-independent ${needs_win32}
+    STDOUT_MATCHES [[
+FAILED   instances-independent
+ +GUI instance 1 differs from its run alone at its step 2, pin 0 \(In\) set to 1 with its notice: "wrote Count = 3", where alone: "wrote Count = 1"; it came after GUI instance 2's step 4, pin 0 \(In\) set to 0 with its notice
+ +GUI instance 3 differs from its run alone at its step 4, [^
+]+
+ +GUI instance 2 differs from its run alone at its step 7, [^
+]+
+result: FAILED \(0 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
+$]])
+endforeach()
+
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
@@ -700,7 +748,7 @@ foreach(plugin IN LISTS registered_plugins)
   if(shipped)
     set(passed ${all_passed})
     # Through the loader the threads check skips: DLL code runs on the loading thread only.
-    set(dll_passed [[result: PASSED \(19 passed, 0 warned, 0 failed, 0 crashed, 1 skipped\)
+    set(dll_passed [[result: PASSED \(20 passed, 0 warned, 0 failed, 0 crashed, 1 skipped\)
 $]])
   endif()
   # The same checks qk_add_plugin gives a plug-in outside the tree (cmake/PluginChecks.cmake).
