@@ -701,6 +701,22 @@ FAILED   heap-growth
     STDOUT_LACKS [[bytes in use grew]])
 endif()
 
+# plugin_file_case(KIND|FILE): for a test of a plug-in's .so (KIND so) or DLL
+# (KIND dll), sets `file`, the test name's `prefix` (dll. for a DLL) and the
+# `needs_win32` arguments of modhost_cli_test (the DLL comes from the win32
+# build).
+macro(plugin_file_case kind_and_file)
+  string(REPLACE "|" ";" _case "${kind_and_file}")
+  list(GET _case 1 file)
+  set(prefix "")
+  set(needs_win32 "")
+  list(GET _case 0 _kind)
+  if(_kind STREQUAL "dll")
+    set(prefix dll.)
+    set(needs_win32 NEEDS_WIN32_BUILD ${file})
+  endif()
+endmacro()
+
 # ---- instances-independent, on a plug-in whose GUI instances share a counter ----
 # (tests/plugins/SharedCounter.h.) Its .so, and its DLL through the loader in
 # the 32-bit build: the report names the instance, its first step that
@@ -710,15 +726,7 @@ if(TARGET peloader)
   list(APPEND shared_counter_files "dll|${win32_build_dir}/test-plugins/SharedCounter.dll")
 endif()
 foreach(kind_and_file IN LISTS shared_counter_files)
-  string(REPLACE "|" ";" kind_and_file "${kind_and_file}")
-  list(GET kind_and_file 0 kind)
-  list(GET kind_and_file 1 file)
-  set(prefix "")
-  set(needs_win32 "")
-  if(kind STREQUAL "dll")
-    set(prefix dll.)
-    set(needs_win32 NEEDS_WIN32_BUILD ${file})
-  endif()
+  plugin_file_case(${kind_and_file})
   modhost_cli_test(${prefix}validate.instances_share_a_counter EXIT 1
     ARGS validate ${file} --include instances-independent ${needs_win32}
     STDOUT_MATCHES [[
@@ -762,15 +770,7 @@ $]])
     list(APPEND files "dll|${dll}")
   endif()
   foreach(kind_and_file IN LISTS files)
-    string(REPLACE "|" ";" kind_and_file "${kind_and_file}")
-    list(GET kind_and_file 0 kind)
-    list(GET kind_and_file 1 file)
-    set(prefix "")
-    set(needs_win32 "")
-    if(kind STREQUAL "dll")
-      set(prefix dll.)
-      set(needs_win32 NEEDS_WIN32_BUILD ${file})
-    endif()
+    plugin_file_case(${kind_and_file})
     if(EXISTS ${expected_dir}/${plugin}.describe.txt)
       modhost_cli_test(${prefix}describe.${plugin} EXIT 0 ARGS describe ${file} ${needs_win32}
         STDOUT ${expected_dir}/${plugin}.describe.txt)
