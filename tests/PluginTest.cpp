@@ -16,12 +16,12 @@
 #include <qk/binary/GuiInstanceRecord.h>
 #include <qk/binary/PinDescription.h>
 
-#include "BadInput.h"
-#include "Checks.h"
 #include "InterfaceCalls.h"
 #include "LoadedPlugin.h"
-#include "Plugin.h"
 #include "RecordingHost.h"
+#include "loading/Plugin.h"
+#include "text/BadInput.h"
+#include "validation/ValidationCheck.h"
 
 using namespace qk;
 
@@ -157,20 +157,16 @@ protected:
 };
 
 // The rules every plug-in's exports follow are the validator's checks
-// (tools/modhost/checks/ExportChecks.cpp): the description of module 0 and of
+// (tools/modhost/validation/checks/ExportChecks.cpp): the description of module 0 and of
 // unknown modules, byte by byte, and null from makeModule for an unknown
 // module or creation code, without a host request.
 TEST_P(PluginTest, ExportsPassTheValidatorsChecks) {
-    struct Rule {
-        const char* check;
-        CheckResult (*run)(const Plugin&, const CheckSettings&);
-    };
-    for (const Rule& rule :
-         {Rule{"description", checkDescription}, Rule{"unknown-index", checkUnknownIndex},
-          Rule{"unknown-creation-code", checkUnknownCreationCode}}) {
-        const CheckResult result = rule.run(*plugin, CheckSettings{});
+    for (const char* name : {"description", "unknown-index", "unknown-creation-code"}) {
+        const ValidationCheck* check = checkNamed(name);
+        ASSERT_NE(check, nullptr) << name;
+        const CheckResult result = check->run(*plugin, CheckSettings{});
         EXPECT_EQ(result.status, CheckStatus::Passed)
-            << rule.check << ": " << ::testing::PrintToString(result.details);
+            << name << ": " << ::testing::PrintToString(result.details);
     }
 }
 

@@ -27,10 +27,10 @@
 #include <qk/binary/ModuleDescription.h>
 #include <qk/binary/PinDescription.h>
 
-#include "Plugin.h"
-#include "StoppedExceptions.h"
 #include "ThrowingOperation.h"
-#include "ValidationCheck.h"
+#include "loading/Plugin.h"
+#include "loading/StoppedExceptions.h"
+#include "validation/ValidationCheck.h"
 
 using namespace qk;
 

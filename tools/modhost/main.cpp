@@ -13,10 +13,10 @@
 
 #include <unistd.h>
 
-#include "BadInput.h"
-#include "Commands.h"
-#include "CrashTrail.h"
 #include "ModhostVersion.h"
+#include "command_line/Commands.h"
+#include "session/CrashTrail.h"
+#include "text/BadInput.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // warnings beside failures still show, marked as such.
 #include <gtest/gtest.h>
 
-#include "Findings.h"
+#include "validation/checks/Findings.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <qk/binary/DspOpcode.h>
 
-#include "BadInput.h"
-#include "HostSession.h"
-#include "PinTable.h"
-#include "Plugin.h"
 #include "TestPluginPaths.h"
+#include "loading/Plugin.h"
+#include "session/HostSession.h"
+#include "session/PinTable.h"
+#include "text/BadInput.h"
 
 using namespace qk;
 

@@ -2,7 +2,7 @@
 // gives well-formed XML.
 #include <gtest/gtest.h>
 
-#include "JUnitReport.h"
+#include "reports/JUnitReport.h"
 
 namespace {
 

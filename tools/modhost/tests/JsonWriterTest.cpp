@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "JsonWriter.h"
+#include "text/JsonWriter.h"
 
 namespace {
 

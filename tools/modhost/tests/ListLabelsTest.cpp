@@ -2,7 +2,7 @@
 // offers as a list pin's choices (the syntax itself is EnumList's to test).
 #include <gtest/gtest.h>
 
-#include "ListLabels.h"
+#include "text/ListLabels.h"
 
 namespace {
 

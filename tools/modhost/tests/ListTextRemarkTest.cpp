@@ -2,7 +2,7 @@
 // those the interface gives no sound reading: the remark each one gets.
 #include <gtest/gtest.h>
 
-#include "ListTextRemark.h"
+#include "validation/checks/ListTextRemark.h"
 
 namespace {
 

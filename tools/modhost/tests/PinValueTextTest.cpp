@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <qk/binary/PinDescription.h>
 
-#include "BadInput.h"
-#include "PinValueText.h"
+#include "session/PinValueText.h"
+#include "text/BadInput.h"
 
 using namespace qk;
 

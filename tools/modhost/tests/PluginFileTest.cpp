@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PluginFile.h"
-#include "WindowsDllPlugin.h"
+#include "loading/PluginFile.h"
+#include "loading/WindowsDllPlugin.h"
 
 namespace {
 

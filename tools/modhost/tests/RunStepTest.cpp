@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "BadInput.h"
-#include "RunStep.h"
+#include "session/RunStep.h"
+#include "text/BadInput.h"
 
 namespace {
 

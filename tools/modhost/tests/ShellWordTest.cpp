@@ -1,7 +1,7 @@
 // The words of a command modhost prints for copying, as a shell reads them.
 #include <gtest/gtest.h>
 
-#include "ShellWord.h"
+#include "text/ShellWord.h"
 
 namespace {
 

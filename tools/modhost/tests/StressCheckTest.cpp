@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Checks.h"
-#include "Plugin.h"
 #include "TestPluginPaths.h"
+#include "loading/Plugin.h"
+#include "validation/ValidationCheck.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ CheckResult stress(const char* path, std::uint64_t seed) {
     const auto plugin = loadPlugin(path);
     CheckSettings settings;
     settings.seed = seed;
-    return checkStress(*plugin, settings);
+    return checkNamed("stress")->run(*plugin, settings);
 }
 
 bool anyDetailContains(const CheckResult& result, const std::string& text) {
