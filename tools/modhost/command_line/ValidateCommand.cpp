@@ -1,27 +1,24 @@
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <random>
-#include <string_view>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "command_line/CommandLine.h"
 #include "command_line/Commands.h"
-#include "loading/Plugin.h"
 #include "loading/PluginPaths.h"
+#include "reports/CheckList.h"
 #include "reports/JUnitReport.h"
 #include "reports/ValidationJsonReport.h"
+#include "reports/ValidationTextReport.h"
 #include "text/BadInput.h"
-#include "text/JsonWriter.h"
-#include "text/PrintableText.h"
-#include "text/ShellWord.h"
 #include "validation/CheckTally.h"
-#include "validation/IsolatedCheck.h"
-#include "validation/ValidationRun.h"
+#include "validation/Validator.h"
 
 namespace {
 
@@ -37,98 +34,6 @@ std::vector<std::string> patterns(const std::vector<std::string>& values) {
     }
     return all;
 }
-
-// A check's text for an author; empty where its row has none.
-std::string_view authorText(const char* text) {
-    return text == nullptr ? std::string_view() : std::string_view(text);
-}
-
-// How --list prints the checks.
-enum class ListFormat { Text, Json, Markdown };
-
-void listChecksAsText() {
-    std::size_t width = 0;
-    for (const ValidationCheck& check : allChecks())
-        width = std::max(width, std::string(check.name).size());
-    for (const ValidationCheck& check : allChecks()) {
-        const std::string name = check.name;
-        std::cout << name << std::string(width - name.size() + 2, ' ') << check.description << '\n';
-    }
-}
-
-void listChecksAsJson() {
-    JsonWriter json(std::cout);
-    json.beginArray();
-    for (const ValidationCheck& check : allChecks()) {
-        json.beginObject();
-        json.stringMember("name", check.name);
-        json.stringMember("description", check.description);
-        json.stringMember("failureMeans", authorText(check.failureMeans));
-        json.stringMember("fix", authorText(check.fix));
-        json.endObject();
-    }
-    json.endArray();
-    json.finish();
-}
-
-// The label of a check's section: check_ and its name, with underscores for
-// hyphens, as a label of Doxygen's pages takes them.
-std::string sectionLabel(std::string_view name) {
-    std::string label = "check_" + std::string(name);
-    std::replace(label.begin(), label.end(), '-', '_');
-    return label;
-}
-
-// A check's text as Markdown prose: angle brackets (the template's
-// placeholders, "<your name>") as the entities that show them, not as tags.
-std::string markdownText(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        if (c == '<') {
-            escaped += "&lt;";
-        } else if (c == '>') {
-            escaped += "&gt;";
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-// A section a check, for the API reference's page of the checks (Doxygen
-// reads the section labels) and for a reader at a terminal.
-void listChecksAsMarkdown() {
-    for (const ValidationCheck& check : allChecks()) {
-        std::cout << "## " << check.name << " {#" << sectionLabel(check.name) << "}\n\n"
-                  << "Checks that " << markdownText(check.description) << ".\n\n"
-                  << "**What a failure means.** " << markdownText(authorText(check.failureMeans))
-                  << "\n\n"
-                  << "**How to fix it.** " << markdownText(authorText(check.fix)) << "\n\n";
-    }
-}
-
-void listChecks(ListFormat format) {
-    switch (format) {
-        case ListFormat::Text:
-            return listChecksAsText();
-        case ListFormat::Json:
-            return listChecksAsJson();
-        case ListFormat::Markdown:
-            return listChecksAsMarkdown();
-    }
-}
-
-// How a validation goes, from the command line.
-struct ValidateOptions {
-    std::vector<const ValidationCheck*> checks;
-    std::chrono::seconds timeout{kDefaultTimeoutSeconds};
-    std::uint64_t seed = 0;
-    int repeat = 1;
-    bool inProcess = false;
-    bool onlyFailed = false;
-    bool strict = false;
-    bool asJson = false;
-};
 
 // The words of the command line, as given.
 struct ValidateWords {
@@ -205,118 +110,24 @@ std::uint64_t freshSeed() {
     return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-ValidateOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
-    ValidateOptions options;
+ValidationOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
+    ValidationOptions options;
     options.checks = selectChecks(patterns(words.include), patterns(words.exclude));
     options.timeout = std::chrono::seconds(words.timeoutSeconds);
     options.seed = seedGiven ? words.givenSeed : freshSeed();
     options.repeat = words.repeat;
     options.inProcess = words.inProcess;
-    options.onlyFailed = words.onlyFailed;
-    options.strict = words.strict;
-    options.asJson = words.asJson;
     return options;
 }
 
-// The seed of a seeded check that did not pass, and how to run it again.
-std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed) {
-    return "seed " + std::to_string(seed) + ": modhost validate " + shellWord(path) +
-           " --include " + shellWord(check.name) + " --seed " + std::to_string(seed) +
-           " replays it";
-}
-
-CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin, const ValidateOptions& options,
-                 std::uint64_t seed) {
-    CheckSettings settings;
-    settings.seed = seed;
-    CheckRun run{&check, std::nullopt, {}, {}};
-    if (options.inProcess) {
-        // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.
-        const auto start = std::chrono::steady_clock::now();
-        run.result = runCheckCatching(check, plugin, settings);
-        run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
-    } else {
-        IsolatedResult isolated = runCheckIsolated(check, plugin, settings, options.timeout);
-        run.result = std::move(isolated.result);
-        run.elapsed = isolated.elapsed;
+// A file among several that could not be loaded: why, on standard error,
+// beside the reports' "ERROR" for it.
+class LoadErrorsOnStandardError final : public ValidationReport {
+public:
+    void pluginNotLoaded(const PluginRun& run) override {
+        std::cerr << "modhost: " << run.loadError.value_or("cannot be loaded") << '\n';
     }
-    if (check.seeded && isNotable(run.result.status)) {
-        run.result.details.push_back(replayLine(plugin.path(), check, seed));
-    }
-    if (check.seeded && options.repeat > 1) run.seed = seed;
-    return run;
-}
-
-void printTextResult(const CheckRun& run) {
-    const std::string status = statusName(run.result.status);
-    std::cout << status << std::string(9 - status.size(), ' ') << run.name() << '\n';
-    for (const std::string& detail : run.result.details) {
-        std::cout << "           " << printable(detail) << '\n';
-    }
-}
-
-void printTextSummary(const CheckTally& tally) {
-    std::cout << "result: " << statusName(tally.overall()) << " (";
-    const char* separator = "";
-    for (const CheckStatus status : kCheckStatuses) {
-        std::cout << separator << tally.count(status) << ' ' << countName(status);
-        separator = ", ";
-    }
-    std::cout << ")\n";
-}
-
-// Validates one plug-in, printing its text report as the checks end.
-PluginRun validatePlugin(const Plugin& plugin, const ValidateOptions& options) {
-    PluginRun run{plugin.path(), std::nullopt, {}};
-    if (!options.asJson) std::cout << "validating " << printable(plugin.path()) << std::endl;
-    for (const ValidationCheck* check : options.checks) {
-        const int times = check->seeded ? options.repeat : 1;
-        for (int i = 0; i < times; ++i) {
-            run.checks.push_back(
-                runOnce(*check, plugin, options, options.seed + static_cast<std::uint64_t>(i)));
-            const CheckRun& ran = run.checks.back();
-            if (!options.asJson && (!options.onlyFailed || isNotable(ran.result.status))) {
-                printTextResult(ran);
-                std::cout.flush();
-            }
-        }
-    }
-    if (!options.asJson) printTextSummary(CheckTally(run, options.strict));
-    return run;
-}
-
-// Loads the plug-in and validates it; one that cannot be loaded is noted,
-// or, when it is the only one, bad input.
-PluginRun loadAndValidate(const std::string& path, const ValidateOptions& options, bool alone) {
-    std::unique_ptr<Plugin> plugin;
-    try {
-        plugin = loadPlugin(path);
-        // A missing export is a finding of the checks; a file with neither is no plug-in at all.
-        if (plugin->getModuleProperties() == nullptr && plugin->makeModule() == nullptr) {
-            requireExports(*plugin);
-        }
-    } catch (const BadInput& error) {
-        if (alone) throw;
-        std::cerr << "modhost: " << error.what() << '\n';
-        if (!options.asJson) std::cout << "ERROR    " << printable(path) << '\n';
-        return {path, error.what(), {}};
-    }
-    return validatePlugin(*plugin, options);
-}
-
-// After several plug-ins: a line for each and the overall result.
-void printPluginSummary(const std::vector<PluginRun>& runs, bool strict) {
-    std::cout << "\nplug-ins:\n";
-    for (const PluginRun& run : runs) {
-        const std::string status =
-            run.loadError ? "ERROR" : statusName(CheckTally(run, strict).overall());
-        // A load error names the file itself.
-        std::cout << status << std::string(9 - status.size(), ' ')
-                  << printable(run.loadError ? *run.loadError : run.path) << '\n';
-    }
-    std::cout << "overall: " << overallResult(runs, strict) << '\n';
-}
+};
 
 int exitCode(const std::vector<PluginRun>& runs, bool strict) {
     const std::string overall = overallResult(runs, strict);
@@ -341,38 +152,36 @@ int validateCommand(std::span<const std::string> words) {
         if (given.asJson && given.markdown) {
             throw BadInput("validate --list takes --json or --markdown, not both");
         }
-        listChecks(given.asJson     ? ListFormat::Json
-                   : given.markdown ? ListFormat::Markdown
-                                    : ListFormat::Text);
+        writeCheckList(std::cout, given.asJson     ? CheckListFormat::Json
+                                  : given.markdown ? CheckListFormat::Markdown
+                                                   : CheckListFormat::Text);
         return 0;
     }
     if (given.markdown) throw BadInput("validate --markdown goes with --list");
     if (positionals.empty()) {
         throw BadInput("modhost validate needs a PLUGIN (modhost validate --help shows how)");
     }
-    const ValidateOptions options = optionsFrom(given, line->given("--seed"));
+    const ValidationOptions options = optionsFrom(given, line->given("--seed"));
     const std::vector<std::string> paths = pluginPaths(positionals);
     const bool several = paths.size() > 1 || isFolder(positionals.front());
-    std::ofstream junit;
+    std::ofstream junitFile;
     if (!given.junit.empty()) {
-        junit.open(given.junit);
-        if (!junit) throw BadInput("cannot write the JUnit report " + given.junit);
+        junitFile.open(given.junit);
+        if (!junitFile) throw BadInput("cannot write the JUnit report " + given.junit);
     }
 
-    std::vector<PluginRun> runs;
-    for (const std::string& path : paths) {
-        runs.push_back(loadAndValidate(path, options, !several));
+    ValidationReports reports;
+    LoadErrorsOnStandardError loadErrors;
+    reports.add(loadErrors);
+    ValidationJsonReport json(std::cout, {given.strict, given.onlyFailed, several, options.seed});
+    ValidationTextReport text(std::cout, {given.strict, given.onlyFailed, several});
+    reports.add(given.asJson ? static_cast<ValidationReport&>(json) : text);
+    JUnitReport junit(junitFile, given.strict);
+    if (junitFile.is_open()) reports.add(junit);
+
+    const std::vector<PluginRun> runs = validatePlugins(paths, options, !several, reports);
+    if (junitFile.is_open() && !junitFile) {
+        throw BadInput("cannot write the JUnit report " + given.junit);
     }
-    if (options.asJson) {
-        writeValidationJsonReport(std::cout, runs,
-                                  {options.strict, options.onlyFailed, several, options.seed});
-    } else if (several) {
-        printPluginSummary(runs, options.strict);
-    }
-    if (junit.is_open()) {
-        writeJUnitReport(junit, runs, options.strict);
-        junit.flush();
-        if (!junit) throw BadInput("cannot write the JUnit report " + given.junit);
-    }
-    return exitCode(runs, options.strict);
+    return exitCode(runs, given.strict);
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "validation/ValidationReport.h"
 #include "validation/ValidationRun.h"
 
 // What shapes validate's JSON report, from its command line.
@@ -22,3 +23,18 @@ struct JsonReportSettings {
 // its path, "ERROR" and the error.
 void writeValidationJsonReport(std::ostream& out, const std::vector<PluginRun>& runs,
                                const JsonReportSettings& settings);
+
+// The JSON report as a validation's report: the document, at its end.
+class ValidationJsonReport final : public ValidationReport {
+public:
+    ValidationJsonReport(std::ostream& out, JsonReportSettings settings)
+        : out_(out), settings_(settings) {}
+
+    void validationEnded(const std::vector<PluginRun>& runs) override {
+        writeValidationJsonReport(out_, runs, settings_);
+    }
+
+private:
+    std::ostream& out_;
+    JsonReportSettings settings_;
+};
