@@ -60,7 +60,10 @@
 #include <vector>
 
 #include <qk/binary/DspInstanceRecord.h>
+#include <qk/binary/DspOpcode.h>
 #include <qk/binary/GuiInstanceRecord.h>
+#include <qk/binary/GuiOpcode.h>
+#include <qk/binary/HostCallback.h>
 #include <qk/binary/ModuleDescription.h>
 #include <qk/binary/PinDescription.h>
 
@@ -79,12 +82,36 @@ constexpr std::size_t kMaxInstances = 8;
 // Requests that one call on an instance may make (a converter's open makes
 // 2, its notice at most 4); more is a fault in itself.
 constexpr std::size_t kMaxRequests = 64;
-// The host opcodes of each side (the host callback contract).
-constexpr std::array<std::int32_t, 10> kDspHostOpcodes{0, 1, 3, 4, 7, 8, 10, 14, 19, 22};
-constexpr std::array<std::int32_t, 9> kGuiHostOpcodes{6, 7, 8, 14, 15, 17, 18, 19, 20};
+// The host opcodes a request names, as the numbers the callback gets.
+template <typename Opcode>
+constexpr std::int32_t word(Opcode opcode) {
+    return static_cast<std::int32_t>(opcode);
+}
+constexpr std::int32_t kPinCount = word(DspHostOpcode::PinCount);
+constexpr std::int32_t kOpened = word(DspHostOpcode::Opened);
+constexpr std::int32_t kPosition = word(DspHostOpcode::Position);
+constexpr std::int32_t kPinBufferPosition = word(DspHostOpcode::PinBufferPosition);
+constexpr std::int32_t kReadText = word(GuiHostOpcode::ReadText);
+constexpr std::int32_t kReadWideText = word(GuiHostOpcode::ReadWideText);
+constexpr std::int32_t kReadValue = word(GuiHostOpcode::ReadValue);
+constexpr std::int32_t kWriteValue = word(GuiHostOpcode::WriteValue);
 // The GUI host opcodes whose index names a pin.
-constexpr std::array<std::int32_t, 5> kGuiPinOpcodes{6, 7, 14, 15, 17};
-// What the host answers a text read with (GUI host opcode 7).
+constexpr std::array<std::int32_t, 5> kGuiPinOpcodes{word(GuiHostOpcode::WriteText), kReadText,
+                                                     kReadValue, kWriteValue, kReadWideText};
+// The DSP opcode a nested call sends in place of close, which would end the
+// instance under its own request.
+constexpr std::int32_t kCloseOpcode = word(DspOpcode::Close);
+constexpr std::int32_t kGetRoutineInfo = word(DspOpcode::GetRoutineInfo);
+constexpr std::int32_t kPinChanged = word(GuiOpcode::PinChanged);
+
+// Whether the number is a host opcode of that side: one the interface names.
+bool isDspHostOpcode(std::int32_t opcode) {
+    return opcodeName(static_cast<DspHostOpcode>(opcode)) != nullptr;
+}
+bool isGuiHostOpcode(std::int32_t opcode) {
+    return opcodeName(static_cast<GuiHostOpcode>(opcode)) != nullptr;
+}
+// What the host answers a text read with (ReadText).
 constexpr char kHostText[] = "text the host holds";
 
 template <std::size_t N>
@@ -414,7 +441,7 @@ Call Session::end() {
 }
 
 void checkRequestsAreDspOpen(const Call& call) {
-    check(call.count >= 1 && call.requests[0].opcode == 14 && call.requests[0].index == 0,
+    check(call.count >= 1 && call.requests[0].opcode == kPinCount && call.requests[0].index == 0,
           "the DSP open asks for the pin count first");
     if (!call.target->strict) return;
     check(call.count == 2, "the DSP open sends exactly two requests");
@@ -439,32 +466,33 @@ void Session::sendDsp(Instance& instance, std::int32_t opcode) {
     const std::int32_t value = script_.integer();
     const float floatValue = script_.anyFloat();
     const std::uint8_t pointerChoice = script_.byte();
-    const auto code = static_cast<std::uint32_t>(opcode);
+    const auto code = static_cast<DspOpcode>(opcode);
 
-    // DSP opcode 6 needs the host's record, or nothing; the others take any
+    // DescribePin needs the host's record, or nothing; the others take any
     // address and never follow it.
     std::array<std::uint8_t, sizeof(PinDescription)> description;
     description.fill(kPattern);
     void* pointer = reinterpret_cast<void*>(static_cast<std::uintptr_t>(script_.word()));
-    if (code == 6) pointer = (pointerChoice & 1) ? description.data() : nullptr;
+    if (code == DspOpcode::DescribePin)
+        pointer = (pointerChoice & 1) ? description.data() : nullptr;
 
     begin(&instance);
     const ResultWord answer = callDspDispatcher(record, opcode, index, value, pointer, floatValue);
     const Call call = end();
 
-    if (code == 1) {
+    if (code == DspOpcode::Close) {
         check(answer == 1 && call.count == 0, "DSP close answers 1 and sends nothing");
         forget(&instance);
-    } else if (code > 13) {
+    } else if (static_cast<std::uint32_t>(opcode) > kLastDspOpcode) {
         check(answer == 0 && call.count == 0, "DSP opcodes above 13 answer 0 and send nothing");
-    } else if (code == 0) {
+    } else if (code == DspOpcode::Open) {
         check(answer == 0, "DSP open answers 0");
         if (instance.silent) {
             check(call.count == 0, "without a callback the open sends nothing");
         } else {
             checkRequestsAreDspOpen(call);
         }
-    } else if (code == 6) {
+    } else if (code == DspOpcode::DescribePin) {
         const bool described =
             pointer != nullptr && index >= 0 && index < libraries_[instance.library].pins;
         check(answer == (described ? 1 : 0), "DSP opcode 6 answers 1 for the module's pins");
@@ -478,7 +506,7 @@ void Session::sendDsp(Instance& instance, std::int32_t opcode) {
             check(pin->name != nullptr, "a pin description names the pin");
             check(!instance.strict || pin->flags == 1024, "a converter's pins are GUI-side pins");
         }
-    } else if (code == 13) {
+    } else if (code == DspOpcode::GetRoutineInfo) {
         check(!instance.strict || call.count == 0, "DSP opcode 13 sends nothing");
         const auto* info = reinterpret_cast<const RoutineRefInfo*>(answer);
         check(info != nullptr && info->one == 1 && info->refSize == sizeof(RoutineRef) &&
@@ -534,7 +562,7 @@ void Session::checkNotice(const Call& call, std::int32_t changed) const {
     const std::array<std::int32_t, 3> order{1, 0, 2};
     for (std::size_t i = 0; i < 3; ++i) {
         const Request& r = call.requests[i];
-        check(r.opcode == 14 && r.index == order[i],
+        check(r.opcode == kReadValue && r.index == order[i],
               "a notice reads pins 1, 0 and 2, in this order");
         check(r.value == 0 && r.pointer != nullptr && r.floatBits == 0,
               "a read passes only its cell");
@@ -544,7 +572,7 @@ void Session::checkNotice(const Call& call, std::int32_t changed) const {
     check(call.count == (write ? 4u : 3u), "a notice writes at most once, as the rule says");
     if (!write) return;
     const Request& r = call.requests[3];
-    check(r.opcode == 15 && r.index == write->first && r.value == write->second,
+    check(r.opcode == kWriteValue && r.index == write->first && r.value == write->second,
           "the notice writes the converted value");
     check(r.pointer == nullptr && r.floatBits == 0, "an integer write carries no pointer and 0.0");
 }
@@ -555,8 +583,8 @@ ResultWord Session::notice(Instance& instance, std::int32_t pin) {
     void* pointer = reinterpret_cast<void*>(static_cast<std::uintptr_t>(script_.word()));
     const float floatValue = script_.anyFloat();
     begin(&instance);
-    const ResultWord answer = callGuiDispatcher(static_cast<GuiInstanceRecord*>(instance.record), 7,
-                                                pin, value, pointer, floatValue);
+    const ResultWord answer = callGuiDispatcher(static_cast<GuiInstanceRecord*>(instance.record),
+                                                kPinChanged, pin, value, pointer, floatValue);
     checkNotice(end(), pin);
     return answer;
 }
@@ -569,8 +597,8 @@ void Session::guiDispatch(bool noticeOnly) {
         return;
     }
     const std::int32_t opcode = script_.number();
-    const auto code = static_cast<std::uint32_t>(opcode);
-    if (code == 7) {
+    const auto code = static_cast<GuiOpcode>(opcode);
+    if (code == GuiOpcode::PinChanged) {
         check(notice(*instance, script_.number()) == 0, "a notice answers 0");
         return;
     }
@@ -582,12 +610,12 @@ void Session::guiDispatch(bool noticeOnly) {
     const ResultWord answer = callGuiDispatcher(static_cast<GuiInstanceRecord*>(instance->record),
                                                 opcode, index, value, pointer, floatValue);
     const Call call = end();
-    if (code == 1) {
+    if (code == GuiOpcode::Close) {
         check(answer == 1 && call.count == 0, "GUI close answers 1 and sends nothing");
         forget(instance);
-    } else if (code > 12) {
+    } else if (static_cast<std::uint32_t>(opcode) > kLastGuiOpcode) {
         check(answer == 0 && call.count == 0, "GUI opcodes above 12 answer 0 and send nothing");
-    } else if (code == 10) {
+    } else if (code == GuiOpcode::Query10) {
         check(answer == 0 || answer == 1, "GUI opcode 10 answers a boolean");
         check(!instance->strict || (answer == 0 && call.count == 0),
               "a converter answers 0 and sends nothing");
@@ -658,28 +686,28 @@ ResultWord Session::answer(void* record, std::int32_t opcode, std::int32_t index
         Request{record, opcode, index, value, pointer, std::bit_cast<std::uint32_t>(floatValue), 0};
 
     if (instance.side == Side::Dsp) {
-        check(isOneOf(opcode, kDspHostOpcodes), "a DSP request is a DSP host opcode");
-        check(!instance.strict || opcode == 14 || opcode == 10,
-              "a converter's DSP side sends only 14 and 10");
+        check(isDspHostOpcode(opcode), "a DSP request is a DSP host opcode");
+        check(!instance.strict || opcode == kPinCount || opcode == kOpened,
+              "a converter's DSP side sends only PinCount and Opened");
         if (nestInDsp_) callBackInto(instance);
-        if (opcode == 14) return pinCount_;
+        if (opcode == kPinCount) return pinCount_;
         // Positions: the same for the block and every pin, so that a pin
         // reads its buffer's first element.
-        if (opcode == 3 || opcode == 8) return 0;
+        if (opcode == kPosition || opcode == kPinBufferPosition) return 0;
         return script_.integer();
     }
-    check(isOneOf(opcode, kGuiHostOpcodes), "a GUI request is a GUI host opcode");
-    check(!instance.strict || opcode == 14 || opcode == 15,
-          "a converter's GUI side sends only 14 and 15");
+    check(isGuiHostOpcode(opcode), "a GUI request is a GUI host opcode");
+    check(!instance.strict || opcode == kReadValue || opcode == kWriteValue,
+          "a converter's GUI side sends only ReadValue and WriteValue");
     if (isOneOf(opcode, kGuiPinOpcodes)) {
         check(index >= 0 && static_cast<std::size_t>(index) < instance.pins.size(),
               "the GUI side reads and writes only the module's pins");
     }
-    if (opcode == 7) return reinterpret_cast<ResultWord>(kHostText);
-    if (opcode == 17) return 0;  // no wide text: an empty one
-    if (opcode != 14 && opcode != 15) return script_.integer();
+    if (opcode == kReadText) return reinterpret_cast<ResultWord>(kHostText);
+    if (opcode == kReadWideText) return 0;  // no wide text: an empty one
+    if (opcode != kReadValue && opcode != kWriteValue) return script_.integer();
     const auto pin = static_cast<std::size_t>(index);
-    if (opcode == 14) {
+    if (opcode == kReadValue) {
         // The host may deliver another notice before it answers the read.
         if (nestInReads_) callBackInto(instance);
         request.valueRead = instance.pins[pin];
@@ -708,7 +736,7 @@ void Session::callBackInto(Instance& instance) {
         check(notice(instance, script_.number()) == 0, "a nested notice answers 0");
     } else {
         const std::int32_t opcode = script_.number();
-        sendDsp(instance, opcode == 1 ? 13 : opcode);
+        sendDsp(instance, opcode == kCloseOpcode ? kGetRoutineInfo : opcode);
     }
     --echoing_;
 }

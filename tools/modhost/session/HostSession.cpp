@@ -53,58 +53,6 @@ bool isTracedOnItsOwn(const HostRequest& request) {
     }
 }
 
-// The name a host opcode has in the interface headers; null for a number no
-// request of that side has.
-const char* guiRequestName(std::int32_t opcode) {
-    switch (static_cast<GuiHostOpcode>(opcode)) {
-        case GuiHostOpcode::WriteText:
-            return "WriteText";
-        case GuiHostOpcode::ReadText:
-            return "ReadText";
-        case GuiHostOpcode::Request8:
-            return "Request8";
-        case GuiHostOpcode::ReadValue:
-            return "ReadValue";
-        case GuiHostOpcode::WriteValue:
-            return "WriteValue";
-        case GuiHostOpcode::ReadWideText:
-            return "ReadWideText";
-        case GuiHostOpcode::Request18:
-            return "Request18";
-        case GuiHostOpcode::Request19:
-            return "Request19";
-        case GuiHostOpcode::Query20:
-            return "Query20";
-    }
-    return nullptr;
-}
-
-const char* dspRequestName(std::int32_t opcode) {
-    switch (static_cast<DspHostOpcode>(opcode)) {
-        case DspHostOpcode::PinRequest0:
-            return "PinRequest0";
-        case DspHostOpcode::PinQuery1:
-            return "PinQuery1";
-        case DspHostOpcode::Position:
-            return "Position";
-        case DspHostOpcode::PinRequest4:
-            return "PinRequest4";
-        case DspHostOpcode::PinInitialValue:
-            return "PinInitialValue";
-        case DspHostOpcode::PinBufferPosition:
-            return "PinBufferPosition";
-        case DspHostOpcode::Opened:
-            return "Opened";
-        case DspHostOpcode::PinCount:
-            return "PinCount";
-        case DspHostOpcode::Event:
-            return "Event";
-        case DspHostOpcode::ProcessRoutineChanged:
-            return "ProcessRoutineChanged";
-    }
-    return nullptr;
-}
-
 Side sideOfCode(std::int32_t code) {
     if (code == static_cast<std::int32_t>(InstanceType::Dsp)) return Side::Dsp;
     if (code == static_cast<std::int32_t>(InstanceType::Gui)) return Side::Gui;
@@ -122,42 +70,6 @@ public:
 private:
     int& creating_;
 };
-
-const char* dspOpcodeName(std::int32_t opcode) {
-    switch (static_cast<DspOpcode>(opcode)) {
-        case DspOpcode::Open:
-            return "Open";
-        case DspOpcode::Close:
-            return "Close";
-        case DspOpcode::SetSampleRate:
-            return "SetSampleRate";
-        case DspOpcode::SetBlockSize:
-            return "SetBlockSize";
-        case DspOpcode::DescribePin:
-            return "DescribePin";
-        case DspOpcode::Notify:
-            return "Notify";
-        case DspOpcode::Command:
-            return "Command";
-        case DspOpcode::GetRoutineInfo:
-            return "GetRoutineInfo";
-    }
-    return nullptr;
-}
-
-// Only the GUI opcodes with a meaning of their own have a name.
-const char* guiOpcodeName(std::int32_t opcode) {
-    switch (static_cast<GuiOpcode>(opcode)) {
-        case GuiOpcode::Close:
-            return "Close";
-        case GuiOpcode::PinChanged:
-            return "PinChanged";
-        case GuiOpcode::Query10:
-            return "Query10";
-        default:
-            return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -181,7 +93,8 @@ private:
 std::string hostRequestText(Side side, std::int32_t opcode) {
     const std::string number = "host opcode " + std::to_string(opcode);
     if (side == Side::Unknown) return number;
-    const char* name = side == Side::Dsp ? dspRequestName(opcode) : guiRequestName(opcode);
+    const char* name = side == Side::Dsp ? opcodeName(static_cast<DspHostOpcode>(opcode))
+                                         : opcodeName(static_cast<GuiHostOpcode>(opcode));
     const std::string text = (side == Side::Dsp ? "DSP " : "GUI ") + number;
     return name == nullptr ? text : text + " (" + name + ")";
 }
@@ -527,7 +440,8 @@ std::string HostSession::callText(const PluginCall& call) const {
             break;
     }
     const bool dsp = call.side == Side::Dsp;
-    const char* name = dsp ? dspOpcodeName(call.opcode) : guiOpcodeName(call.opcode);
+    const char* name = dsp ? opcodeName(static_cast<DspOpcode>(call.opcode))
+                           : opcodeName(static_cast<GuiOpcode>(call.opcode));
     std::string text = (dsp ? "DSP opcode " : "GUI opcode ") + std::to_string(call.opcode);
     if (name != nullptr) text += std::string(" (") + name + ")";
     if (!dsp && call.opcode == word(GuiOpcode::PinChanged))

@@ -25,4 +25,29 @@ enum class DspOpcode : std::uint32_t {
 /// The highest DSP opcode the dispatcher acts on.
 constexpr std::uint32_t kLastDspOpcode = static_cast<std::uint32_t>(DspOpcode::GetRoutineInfo);
 
+/// The opcode's name as declared above ("Notify"); null for a number that
+/// is none of them. For traces and reports: the host, its tests and fuzzers
+/// name opcodes with it.
+constexpr const char* opcodeName(DspOpcode opcode) {
+    switch (opcode) {
+        case DspOpcode::Open:
+            return "Open";
+        case DspOpcode::Close:
+            return "Close";
+        case DspOpcode::SetSampleRate:
+            return "SetSampleRate";
+        case DspOpcode::SetBlockSize:
+            return "SetBlockSize";
+        case DspOpcode::DescribePin:
+            return "DescribePin";
+        case DspOpcode::Notify:
+            return "Notify";
+        case DspOpcode::Command:
+            return "Command";
+        case DspOpcode::GetRoutineInfo:
+            return "GetRoutineInfo";
+    }
+    return nullptr;
+}
+
 }  // namespace qk

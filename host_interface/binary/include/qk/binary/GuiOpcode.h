@@ -29,4 +29,21 @@ enum class GuiOpcode : std::uint32_t {
 /// The highest GUI opcode the dispatcher acts on.
 constexpr std::uint32_t kLastGuiOpcode = static_cast<std::uint32_t>(GuiOpcode::Opcode12);
 
+/// The name of an opcode with a meaning of its own ("PinChanged"); null for
+/// the numbered ones (Opcode0, Opcode2, ...) and for a number that is none
+/// of them. For traces and reports: the host, its tests and fuzzers name
+/// opcodes with it.
+constexpr const char* opcodeName(GuiOpcode opcode) {
+    switch (opcode) {
+        case GuiOpcode::Close:
+            return "Close";
+        case GuiOpcode::PinChanged:
+            return "PinChanged";
+        case GuiOpcode::Query10:
+            return "Query10";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace qk

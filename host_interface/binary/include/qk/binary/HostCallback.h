@@ -57,6 +57,77 @@ enum class DspHostOpcode : std::int32_t {
     ProcessRoutineChanged = 22,  ///< the record names a new process routine
 };
 
+/// Every GUI host opcode, in increasing order: what a host answers.
+inline constexpr GuiHostOpcode kGuiHostOpcodes[] = {
+    GuiHostOpcode::WriteText, GuiHostOpcode::ReadText,   GuiHostOpcode::Request8,
+    GuiHostOpcode::ReadValue, GuiHostOpcode::WriteValue, GuiHostOpcode::ReadWideText,
+    GuiHostOpcode::Request18, GuiHostOpcode::Request19,  GuiHostOpcode::Query20,
+};
+
+/// Every DSP host opcode, in increasing order: what a host answers.
+inline constexpr DspHostOpcode kDspHostOpcodes[] = {
+    DspHostOpcode::PinRequest0,     DspHostOpcode::PinQuery1,
+    DspHostOpcode::Position,        DspHostOpcode::PinRequest4,
+    DspHostOpcode::PinInitialValue, DspHostOpcode::PinBufferPosition,
+    DspHostOpcode::Opened,          DspHostOpcode::PinCount,
+    DspHostOpcode::Event,           DspHostOpcode::ProcessRoutineChanged,
+};
+
+/// The opcode's name as declared above ("ReadValue"); null for a number that
+/// is none of them. For traces and reports: the host, its tests and fuzzers
+/// name requests with it.
+constexpr const char* opcodeName(GuiHostOpcode opcode) {
+    switch (opcode) {
+        case GuiHostOpcode::WriteText:
+            return "WriteText";
+        case GuiHostOpcode::ReadText:
+            return "ReadText";
+        case GuiHostOpcode::Request8:
+            return "Request8";
+        case GuiHostOpcode::ReadValue:
+            return "ReadValue";
+        case GuiHostOpcode::WriteValue:
+            return "WriteValue";
+        case GuiHostOpcode::ReadWideText:
+            return "ReadWideText";
+        case GuiHostOpcode::Request18:
+            return "Request18";
+        case GuiHostOpcode::Request19:
+            return "Request19";
+        case GuiHostOpcode::Query20:
+            return "Query20";
+    }
+    return nullptr;
+}
+
+/// The opcode's name as declared above ("PinCount"); null for a number that
+/// is none of them.
+constexpr const char* opcodeName(DspHostOpcode opcode) {
+    switch (opcode) {
+        case DspHostOpcode::PinRequest0:
+            return "PinRequest0";
+        case DspHostOpcode::PinQuery1:
+            return "PinQuery1";
+        case DspHostOpcode::Position:
+            return "Position";
+        case DspHostOpcode::PinRequest4:
+            return "PinRequest4";
+        case DspHostOpcode::PinInitialValue:
+            return "PinInitialValue";
+        case DspHostOpcode::PinBufferPosition:
+            return "PinBufferPosition";
+        case DspHostOpcode::Opened:
+            return "Opened";
+        case DspHostOpcode::PinCount:
+            return "PinCount";
+        case DspHostOpcode::Event:
+            return "Event";
+        case DspHostOpcode::ProcessRoutineChanged:
+            return "ProcessRoutineChanged";
+    }
+    return nullptr;
+}
+
 /// A host opcode as the callback's opcode argument.
 ///@{
 constexpr std::int32_t toWord(GuiHostOpcode opcode) {
