@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <malloc.h>
 
+#include "HeapCounter.h"
 #include "loading/InterposedHeap.h"
 
 extern "C" {
@@ -27,38 +27,25 @@ void __libc_free(void* block);
 namespace {
 
 std::atomic<bool> watching{false};
-std::atomic<std::int64_t> bytesHeld{0};
-std::atomic<std::uint64_t> allocationCount{0};
-std::atomic<std::uint64_t> failingAllocation{0};  // its number; 0: none fails
-std::atomic<bool> failureHappened{false};
+constinit HeapCounter counter;
 thread_local int pluginDepth = 0;
 
 bool counting() {
     return pluginDepth > 0 && watching.load(std::memory_order_relaxed);
 }
 
-// Counts one allocation; true when it is the one to fail.
+// Counts one allocation; true when it is the one to fail, with errno set as
+// a failed malloc sets it.
 bool countAndFail() {
-    const std::uint64_t number = allocationCount.fetch_add(1) + 1;
-    if (number != failingAllocation.load()) return false;
-    failureHappened = true;
+    if (!counter.countAndFail()) return false;
     errno = ENOMEM;
     return true;
-}
-
-std::int64_t blockSize(void* block) {
-    return block == nullptr ? 0 : static_cast<std::int64_t>(malloc_usable_size(block));
-}
-
-void* taken(void* block) {
-    bytesHeld += blockSize(block);
-    return block;
 }
 
 void* alignedBlock(std::size_t alignment, std::size_t size) {
     if (!counting()) return __libc_memalign(alignment, size);
     if (countAndFail()) return nullptr;
-    return taken(__libc_memalign(alignment, size));
+    return counter.taken(__libc_memalign(alignment, size));
 }
 
 bool isPowerOfTwo(std::size_t value) {
@@ -72,27 +59,27 @@ extern "C" {
 void* malloc(std::size_t size) noexcept {
     if (!counting()) return __libc_malloc(size);
     if (countAndFail()) return nullptr;
-    return taken(__libc_malloc(size));
+    return counter.taken(__libc_malloc(size));
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept {
     if (!counting()) return __libc_calloc(count, size);
     if (countAndFail()) return nullptr;
-    return taken(__libc_calloc(count, size));
+    return counter.taken(__libc_calloc(count, size));
 }
 
 void* realloc(void* block, std::size_t size) noexcept {
     if (!counting()) return __libc_realloc(block, size);
     // realloc(block, 0) frees the block: no allocation to fail.
     if (size != 0 && countAndFail()) return nullptr;
-    const std::int64_t before = blockSize(block);
+    const std::int64_t before = HeapCounter::blockSize(block);
     void* moved = __libc_realloc(block, size);
-    if (moved != nullptr || size == 0) bytesHeld += blockSize(moved) - before;
+    counter.resized(before, moved, size == 0);
     return moved;
 }
 
 void free(void* block) noexcept {
-    if (counting()) bytesHeld -= blockSize(block);
+    if (counting()) counter.released(block);
     __libc_free(block);
 }
 
@@ -125,28 +112,24 @@ bool available() {
 }
 
 void watch(bool on) {
-    failingAllocation = 0;
-    failureHappened = false;
-    bytesHeld = 0;
-    allocationCount = 0;
+    counter.reset();
     watching = on;
 }
 
 std::int64_t bytesInUse() {
-    return bytesHeld.load();
+    return counter.bytesInUse();
 }
 
 std::uint64_t allocations() {
-    return allocationCount.load();
+    return counter.allocations();
 }
 
 void failAllocation(std::uint64_t k) {
-    failureHappened = false;
-    failingAllocation = k == 0 ? 0 : allocationCount.load() + k;
+    counter.failAllocation(k);
 }
 
 bool failed() {
-    return failureHappened.load();
+    return counter.failed();
 }
 
 int& pluginCodeDepth() {
