@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 #include "HeapCounter.h"
 #include "loading/InterposedHeap.h"
 
