@@ -1,29 +1,23 @@
 #include <algorithm>
-#include <array>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
-#include <qk/binary/DspOpcode.h>
 #include <unistd.h>
 
 #include "command_line/CommandLine.h"
 #include "command_line/Commands.h"
 #include "loading/ModuleInfo.h"
-#include "reports/RunReport.h"
-#include "session/CrashTrail.h"
-#include "session/PinTable.h"
+#include "reports/RunReports.h"
 #include "session/PinValueText.h"
+#include "session/RunSession.h"
 #include "session/RunStep.h"
+#include "session/StepRunner.h"
 #include "text/BadInput.h"
 #include "text/PrintableText.h"
 
-using namespace qk;
-
 namespace {
 
-constexpr float kSampleRate = 44100.0f;
-constexpr std::int32_t kBlockSize = 1024;
 constexpr const char* kPromptHelp =
     "PIN=VALUE          set a pin (by name or index) and send its notice\n"
     "@N PIN=VALUE       the same on GUI instance N (1 to 8), created when first named\n"
@@ -121,186 +115,6 @@ std::vector<RunStep> gatherSteps(const CommandLine& line) {
     return steps;
 }
 
-// A step with its pin and value read against the pin table.
-struct PlannedStep {
-    RunStep step;
-    PinSetting setting;
-
-    std::string label() const { return stepLabel(step.action, setting.text, step.instance); }
-};
-
-PlannedStep planStep(const std::vector<PinInfo>& pins, const RunStep& step) {
-    try {
-        return {step, parseSetting(pins, step.text)};
-    } catch (const BadInput& error) {
-        throw BadInput(step.origin + ": " + error.what());
-    }
-}
-
-// Every step is checked against the pin table before the first one runs.
-std::vector<PlannedStep> planSteps(const std::vector<PinInfo>& pins,
-                                   const std::vector<RunStep>& steps) {
-    std::vector<PlannedStep> planned;
-    for (const RunStep& step : steps) planned.push_back(planStep(pins, step));
-    return planned;
-}
-
-// The module's two instances, opened as a host opens them, and the pins' values.
-class RunSession {
-public:
-    RunSession(const Plugin& plugin, EchoRules echo) : session_(plugin, echo) {}
-
-    // Creates and opens both sides; false (with a message on stderr) when the module cannot run.
-    bool start() {
-        dsp_ = session_.createDsp();
-        if (dsp_ == nullptr) return refuse("makeModule(0, 1) answered null");
-        if (!acceptRecord("DSP", dspRecordProblems(*dsp_, session_.hostValue()))) return false;
-        const PinTable table = readPinTable(session_, dsp_);
-        session_.setPins(table.pins);
-        session_.sendDsp(dsp_, static_cast<std::int32_t>(DspOpcode::SetSampleRate), 0, 0, nullptr,
-                         kSampleRate);
-        session_.sendDsp(dsp_, static_cast<std::int32_t>(DspOpcode::SetBlockSize), 0, kBlockSize);
-        session_.sendDsp(dsp_, static_cast<std::int32_t>(DspOpcode::Open));
-        return addGui();
-    }
-
-    // The GUI instance a step addresses (1 the first), shown from now on;
-    // the instances up to it are created as it first needs them, the way the
-    // first one was. False (with a message on stderr) when one cannot be had.
-    bool show(int instance) {
-        while (guis_.size() < static_cast<std::size_t>(instance)) {
-            if (!addGui()) return false;
-        }
-        shown_ = guis_[static_cast<std::size_t>(instance) - 1];
-        return true;
-    }
-
-    HostSession& session() { return session_; }
-    const std::vector<PinInfo>& pins() const { return session_.pins(); }
-    GuiInstanceRecord* gui() { return shown_; }
-    PinValues values() { return PinValues(session_, shown_); }
-
-    // With a trace, the session tells it what happens into the step's record,
-    // and into the crash trail, which a crash of the plug-in prints.
-    void traceInto(std::vector<std::string>* lines) {
-        if (lines == nullptr) {
-            session_.trace = nullptr;
-        } else {
-            session_.trace = [lines](const std::string& line) {
-                lines->push_back(line);
-                crashTrail::add(printable(line));
-            };
-        }
-    }
-
-    // The faults found since the last call, each also on stderr.
-    std::vector<std::string> takeFaults() {
-        std::vector<std::string> faults = session_.faults();
-        for (const std::string& fault : faults) {
-            std::cerr << "modhost: the module broke the interface: " << printable(fault) << '\n';
-        }
-        session_.clearFaults();
-        return faults;
-    }
-
-private:
-    bool addGui() {
-        GuiInstanceRecord* gui = session_.createGui();
-        if (gui == nullptr) return refuse("makeModule(0, 2) answered null");
-        if (!acceptRecord("GUI", guiRecordProblems(*gui, session_.hostValue()))) return false;
-        guis_.push_back(gui);
-        if (shown_ == nullptr) shown_ = gui;
-        return true;
-    }
-
-    bool refuse(const std::string& message) {
-        std::cerr << "modhost: " << message << '\n';
-        return false;
-    }
-    bool acceptRecord(const char* side, const std::vector<std::string>& problems) {
-        for (const std::string& problem : problems) {
-            std::cerr << "modhost: the " << side << " record's " << problem << '\n';
-        }
-        return problems.empty();
-    }
-
-    HostSession session_;
-    DspInstanceRecord* dsp_ = nullptr;
-    std::vector<GuiInstanceRecord*> guis_;  // the GUI instances, in the order created
-    GuiInstanceRecord* shown_ = nullptr;    // the one the latest step addressed
-};
-
-// Runs the steps and reports each; tells whether the module behaved and
-// every expectation held.
-class StepRunner {
-public:
-    StepRunner(RunSession& run, RunReport& report, bool traced)
-        : run_(run), report_(report), traced_(traced) {}
-
-    // The state after creation: with `notifyEveryPin`, after a notice for every pin.
-    bool start(bool notifyEveryPin) {
-        StepRecord record;
-        record.label = "start";
-        watch(record);
-        if (notifyEveryPin) record.outcome = run_.session().notifyEveryPin(run_.gui());
-        return finish(record);
-    }
-
-    // False when the step found a fault; `stop` tells whether the run must end.
-    bool run(const PlannedStep& planned, bool& stop) {
-        if (!run_.show(planned.step.instance)) {
-            stop = true;
-            return false;
-        }
-        StepRecord record;
-        record.label = planned.label();
-        record.origin = planned.step.origin;
-        watch(record);
-        if (planned.step.action == StepAction::Expect) {
-            record.isExpectation = true;
-            record.unmet = unmetExpectation(planned.setting);
-            if (record.unmet) {
-                std::cerr << "modhost: " << planned.step.origin << ": " << printable(record.label)
-                          << ", but " << printable(*record.unmet) << '\n';
-                stop = true;
-            }
-        } else {
-            record.outcome =
-                run_.session().setPin(run_.gui(), planned.setting.pin, planned.setting.word);
-        }
-        return finish(record);
-    }
-
-private:
-    void watch(StepRecord& record) {
-        if (traced_) crashTrail::begin(printable(record.label));
-        run_.traceInto(traced_ ? &record.trace : nullptr);
-    }
-
-    std::optional<std::string> unmetExpectation(const PinSetting& setting) {
-        const PinInfo& pin = run_.pins().at(static_cast<std::size_t>(setting.pin));
-        const std::int32_t held = run_.session().pinWord(run_.gui(), setting.pin);
-        if (holdsValue(pin, held, setting.word)) return std::nullopt;
-        return pin.displayName() + " is " + formatPinValue(pin, held);
-    }
-
-    bool finish(StepRecord& record) {
-        run_.traceInto(nullptr);
-        crashTrail::clear();
-        record.faults = run_.takeFaults();
-        if (!record.outcome.settled) {
-            std::cerr << "modhost: the module did not settle after " << printable(record.label)
-                      << ": " << record.outcome.notices.size() << " notices\n";
-        }
-        report_.step(record);
-        return record.faults.empty() && record.outcome.settled && !record.unmet;
-    }
-
-    RunSession& run_;
-    RunReport& report_;
-    bool traced_;
-};
-
 void listPins(const std::vector<PinInfo>& pins) {
     for (const PinInfo& pin : pins) {
         std::cout << "  " << pin.index << "  " << printable(pin.displayName()) << ": "
@@ -382,7 +196,7 @@ int runCommand(std::span<const std::string> words) {
     if (!fromOptions && !interactive) readScript(std::cin, "standard input", steps);
 
     const ModuleInfo module = readModuleInfo(plugin->getModuleProperties());
-    RunSession run(*plugin, echo);
+    RunSession run(*plugin, echo, std::cerr);
     if (!run.start()) return 1;
     const std::vector<PlannedStep> planned = planSteps(run.pins(), steps);
 

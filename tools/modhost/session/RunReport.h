@@ -1,8 +1,6 @@
 #pragma once
 
-#include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,16 +44,3 @@ public:
     virtual void step(const StepRecord& record) = 0;
     virtual void end(bool passed) = 0;
 };
-
-// A table: a header of pin names, then a row of values a step, the step's
-// notices beside it and its trace under it; an expectation is one line. A
-// column is as wide as its pin's name, labels and the values `settings` give
-// it; a wider value the module writes widens it from that row on.
-std::unique_ptr<RunReport> makeTextReport(std::ostream& out, const PinValues& values,
-                                          std::size_t labelWidth,
-                                          const std::vector<PinSetting>& settings);
-
-// One JSON document: the plug-in, the module, the pins, and for each step
-// the pins' values, the notices and writes it caused, and its faults.
-std::unique_ptr<RunReport> makeJsonReport(std::ostream& out, const PinValues& values,
-                                          const std::string& pluginPath);

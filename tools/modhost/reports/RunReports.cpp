@@ -1,4 +1,4 @@
-#include "reports/RunReport.h"
+#include "reports/RunReports.h"
 
 #include <algorithm>
 
