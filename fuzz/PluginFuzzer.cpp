@@ -45,6 +45,11 @@
 //
 // Input: steps of one action byte and the action's arguments; an input that
 // runs out reads as zeros. A long run: bash tools/fuzz.sh SECONDS.
+//
+// Why a host of its own rather than modhost's HostSession: its answers come
+// from the input, it calls back into instances from inside their requests,
+// and every broken rule aborts at once for libFuzzer to keep the input,
+// where HostSession answers as a host would and notes faults to report.
 #include <algorithm>
 #include <array>
 #include <bit>

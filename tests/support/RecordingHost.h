@@ -27,6 +27,9 @@ struct HostCall {
 // and keeps a copy of every event sent with host opcode 19. Give instances
 // `callback()` and `hostValue()`; the callback (InterfaceCalls.h) finds this
 // host again through the hostValue word of the calling instance's record.
+// Why not modhost's HostSession: a test sets each answer and compares every
+// request word for word, where HostSession answers as a host would and
+// judges the requests itself; and the layer's tests must not depend on modhost.
 class RecordingHost {
 public:
     RecordingHost();

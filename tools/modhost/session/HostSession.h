@@ -82,6 +82,9 @@ struct EchoRules {
 // An exception that the plug-in's layer stops at one of its entries
 // (StoppedExceptions.h) is a fault of the call under way, named with the pin
 // of a notice, the exception's text and the calls the session made before it.
+//
+// Two other hosts drive plug-ins, for reasons of their own (said in each):
+// the tests' RecordingHost (tests/support) and the fuzzer's (fuzz/PluginFuzzer.cpp).
 class HostSession {
 public:
     explicit HostSession(const Plugin& plugin, EchoRules echo = {});
