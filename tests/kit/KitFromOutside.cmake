@@ -5,9 +5,10 @@
 # builds into a scratch prefix, which is then moved (nothing installed may
 # point back); a project made by the kit's qk-new-plugin in a scratch folder,
 # and a copy of the installed example (qk-new-plugin --example counter).
-# The project's native and win32 workflows and the example's native one
-# (configure, build, test: modhost validate on the .so, on the DLL through
-# the 32-bit modhost's loader, and the script test) with nothing but their
+# The project's native, win32 and linux-i386 workflows and the example's
+# native one (configure, build, test: modhost validate on the .so, on the DLL
+# through the 32-bit modhost's loader, on the 32-bit .so through the 32-bit
+# modhost under qemu, and the script test) with nothing but their
 # presets to find the kit (qk-new-plugin writes the prefix there), warnings
 # not made errors; and no path of this tree or its builds in their CMake
 # caches, compile commands or the kit's own files, the debug information of
@@ -69,6 +70,7 @@ must_run("qk-new-plugin" ${scratch} ${prefix}/bin/qk-new-plugin Gate ${scratch}/
 must_run("qk-new-plugin --example" ${scratch} ${prefix}/bin/qk-new-plugin --example counter)
 foreach(project_preset_and_tests "gate|native|modhost.validate.Gate;modhost.run.Gate"
                                  "gate|win32|modhost.dll.validate.Gate;modhost.dll.run.Gate"
+                                 "gate|linux-i386|modhost.validate.Gate;modhost.run.Gate"
                                  "counter|native|modhost.validate.Counter;modhost.run.Counter")
   string(REPLACE "|" ";" preset_and_tests "${project_preset_and_tests}")
   list(POP_FRONT preset_and_tests folder preset)

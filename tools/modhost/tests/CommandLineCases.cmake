@@ -740,6 +740,25 @@ result: FAILED \(0 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
 endforeach()
 
+# ---- instances-independent, on a plug-in whose instances use the newest one's buffer ----
+# (tests/plugins/BorrowedBuffer.h.) The instances count in one buffer, which
+# its owner frees under the others: a difference, or under AddressSanitizer
+# the use of freed memory, which ends the check's process.
+set(borrowed_buffer_files "so|${CMAKE_BINARY_DIR}/test-plugins/BorrowedBuffer.so")
+if(TARGET peloader)
+  list(APPEND borrowed_buffer_files "dll|${win32_build_dir}/test-plugins/BorrowedBuffer.dll")
+endif()
+foreach(kind_and_file IN LISTS borrowed_buffer_files)
+  plugin_file_case(${kind_and_file})
+  modhost_cli_test(${prefix}validate.instances_borrow_a_freed_buffer EXIT 1
+    ARGS validate ${file} --include instances-independent ${needs_win32}
+    STDOUT_MATCHES [[
+(FAILED   instances-independent
+ +GUI instance [0-9] differs from its run alone at its step [0-9]+, |CRASHED  instances-independent
+)]] [[result: FAILED \(0 passed, 0 warned, [01] failed, [01] crashed, 0 skipped\)
+$]])
+endforeach()
+
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
