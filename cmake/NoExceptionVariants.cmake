@@ -1,12 +1,23 @@
-# Twins of the layer's libraries compiled without exceptions, for Windows
+# Twins of the layer's libraries compiled for the small runtime, for Windows
 # plug-ins built with qk_add_plugin(... RUNTIME NO_EXCEPTIONS).
 
+# Sets out_var to the compile options of the small runtime, for the
+# plug-in's own sources and the layer's twins alike: no exceptions, no RTTI
+# (typeid, dynamic_cast), no unwind tables, no guards around function-local
+# statics (their first use is not locked: the guard code would bring the
+# library's thread support), and each function and object in a section of
+# its own, so that the link drops what nothing uses.
+function(_qk_small_runtime_compile_options out_var)
+  set(${out_var} -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
+                 -ffunction-sections -fdata-sections PARENT_SCOPE)
+endfunction()
+
 # Sets out_var to the libraries to link in place of the given ones, each
-# compiled without exceptions: every library of this project among them and
-# among what they link gets a twin, <library>_no_exceptions, made once from
-# the same sources and settings with -fno-exceptions added. So the layer is
-# written once, and whatever its libraries are, a plug-in built without
-# exceptions gets all of them compiled its way. Empty and -NOTFOUND items, as
+# compiled for the small runtime: every library of this project among them
+# and among what they link gets a twin, <library>_no_exceptions, made once
+# from the same sources and settings with the small runtime's options added.
+# So the layer is written once, and whatever its libraries are, a plug-in
+# built without exceptions gets all of them compiled its way. Empty and -NOTFOUND items, as
 # get_target_property answers for a property never set, are dropped.
 function(_qk_no_exception_variants out_var)
   set(result "")
@@ -75,7 +86,8 @@ function(_qk_no_exception_variant out_var item)
         set_property(TARGET ${twin} PROPERTY ${property} ${value})
       endif()
     endforeach()
-    target_compile_options(${twin} PRIVATE -fno-exceptions)
+    _qk_small_runtime_compile_options(small_runtime_options)
+    target_compile_options(${twin} PRIVATE ${small_runtime_options})
     get_target_property(links ${item} LINK_LIBRARIES)
     _qk_no_exception_variants(twin_links ${links})
     set_property(TARGET ${twin} PROPERTY LINK_LIBRARIES ${twin_links})

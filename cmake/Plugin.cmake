@@ -140,8 +140,13 @@ function(qk_add_plugin name)
   if(WIN32)
     add_library(${name} SHARED ${sources} ${exports}.def)
     if(ARG_RUNTIME STREQUAL "NO_EXCEPTIONS")
+      # The small runtime: the layer's twins, its runtime pieces and its own
+      # start-up in place of mingw's (SmallRuntimeStartup.cpp).
       _qk_no_exception_variants(layer ${layer})
       list(APPEND layer QkPluginKit::no_exception_runtime)
+      _qk_small_runtime_compile_options(small_runtime_options)
+      target_compile_options(${name} PRIVATE ${small_runtime_options})
+      target_link_options(${name} PRIVATE -nostartfiles)
     endif()
     # Stripped, unused sections dropped; libgcc and libstdc++ come from the
     # toolchain file's static link flags. No time stamp, so that two builds
