@@ -16,6 +16,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginRelease.cmake)
 # CMake asks.
 if(WIN32)
   enable_language(RC)
+  # The PE check that the link of a small-runtime DLL runs (check_plugin_pe.py:
+  # beside this file in the kit, in tools/ in the tree).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(_qk_pe_checker ${CMAKE_CURRENT_LIST_DIR}/check_plugin_pe.py)
+  if(NOT EXISTS ${_qk_pe_checker})
+    set(_qk_pe_checker ${CMAKE_CURRENT_LIST_DIR}/../tools/check_plugin_pe.py)
+  endif()
+  set_property(GLOBAL PROPERTY QK_PE_CHECKER ${_qk_pe_checker})
 endif()
 
 # qk_add_plugin(NAME DEFINITION source DSP class GUI class [SOURCES source...]
@@ -147,6 +155,14 @@ function(qk_add_plugin name)
       _qk_small_runtime_compile_options(small_runtime_options)
       target_compile_options(${name} PRIVATE ${small_runtime_options})
       target_link_options(${name} PRIVATE -nostartfiles)
+      # What that start-up does not do (a TLS directory, .CRT initializers,
+      # pseudo-relocations, imports beyond malloc, free and abort) fails the
+      # build here, each named with its cause, rather than the DLL on Windows.
+      get_property(checker GLOBAL PROPERTY QK_PE_CHECKER)
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${checker} --small-runtime $<TARGET_FILE:${name}>
+        COMMENT "Checking ${name}.dll against the small runtime"
+        VERBATIM)
     endif()
     # Stripped, unused sections dropped; libgcc and libstdc++ come from the
     # toolchain file's static link flags. No time stamp, so that two builds
