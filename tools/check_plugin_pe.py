@@ -19,6 +19,8 @@ initializer sections, runtime pseudo-relocations (data imported without
 dllimport) and any import but malloc, free and abort from msvcrt.dll. The
 build runs it on every such DLL after linking.
 
+With --max-bytes N it also checks that the file takes at most N bytes.
+
 With --version-resource NAME VERSION it also checks the DLL's version
 resource, which qk_add_plugin makes from the plug-in's DISPLAY_NAME and
 VERSION: FileDescription and ProductName NAME, FileVersion and
@@ -26,7 +28,7 @@ ProductVersion VERSION, OriginalFilename the DLL's file name, and the fixed
 file and product versions VERSION's numbers; with --no-version-resource,
 that it has none.
 
-Usage: check_plugin_pe.py [--no-exception-runtime] [--small-runtime]
+Usage: check_plugin_pe.py [--no-exception-runtime] [--small-runtime] [--max-bytes N]
                           [--version-resource NAME VERSION | --no-version-resource] DLL...
        check_plugin_pe.py --expect-failure TEXT [--no-exception-runtime] [--small-runtime] DLL
 The second form succeeds only when the check fails with a message containing
@@ -335,10 +337,12 @@ def small_runtime_problems(image):
     return problems
 
 
-def problems_of(path, no_exception_runtime=False, version=False, small_runtime=False):
+def problems_of(path, no_exception_runtime=False, version=False, small_runtime=False, max_bytes=None):
     with open(path, "rb") as file:
         image = PeImage(file.read())
     problems = []
+    if max_bytes is not None and len(image.data) > max_bytes:
+        problems.append("takes %d bytes, more than %d" % (len(image.data), max_bytes))
     if image.machine != MACHINE_I386:
         problems.append("machine is 0x%x, not i386" % image.machine)
     if not image.characteristics & CHARACTERISTIC_DLL:
@@ -370,9 +374,9 @@ def problems_of(path, no_exception_runtime=False, version=False, small_runtime=F
     return problems
 
 
-def check(path, no_exception_runtime=False, version=False, small_runtime=False):
+def check(path, no_exception_runtime=False, version=False, small_runtime=False, max_bytes=None):
     try:
-        problems = problems_of(path, no_exception_runtime, version, small_runtime)
+        problems = problems_of(path, no_exception_runtime, version, small_runtime, max_bytes)
     except (OSError, PeError, struct.error) as error:
         problems = [str(error)]
     for problem in problems:
@@ -392,6 +396,9 @@ def main(arguments):
     small_runtime = arguments[:1] == ["--small-runtime"]
     if small_runtime:
         arguments = arguments[1:]
+    max_bytes = None
+    if arguments[:1] == ["--max-bytes"] and len(arguments) >= 2:
+        max_bytes, arguments = int(arguments[1]), arguments[2:]
     # False: not checked; None: there must be none; (name, version): its texts.
     version = False
     if arguments[:1] == ["--no-version-resource"]:
@@ -400,7 +407,7 @@ def main(arguments):
         version, arguments = (arguments[1], arguments[2]), arguments[3:]
     if expected is not None and len(arguments) == 1:
         path = arguments[0]
-        problems = check(path, no_exception_runtime, version, small_runtime)
+        problems = check(path, no_exception_runtime, version, small_runtime, max_bytes)
         if any(expected in problem for problem in problems):
             return 0
         print("%s: expected a failure mentioning %r" % (path, expected))
@@ -408,7 +415,7 @@ def main(arguments):
     if not arguments or arguments[0].startswith("-"):
         print(__doc__, file=sys.stderr)
         return 2
-    failed = [path for path in arguments if check(path, no_exception_runtime, version, small_runtime)]
+    failed = [path for path in arguments if check(path, no_exception_runtime, version, small_runtime, max_bytes)]
     return 1 if failed else 0
 
 
