@@ -175,8 +175,8 @@ class PeImage:
         """The entries of the runtime pseudo-relocation list that ld writes
         for data imported without dllimport: a header of the words 0, 0, 1,
         then for each place to patch the import slot it reads, the place and
-        the width in bits. None of the image's sections is searched in vain:
-        the list is found by its header followed by an entry that names an
+        the width in bits. A stripped image names no list, so the sections
+        are searched for its header followed by entries that each name an
         import slot and a width of 8, 16 or 32."""
         slots = self.import_slots()
         entries = []
@@ -312,9 +312,9 @@ def small_runtime_problems(image):
     problems = []
     callbacks = image.tls_callbacks()
     if callbacks is not None:
-        problems.append("has a TLS directory (thread-local data or TLS callbacks of the image's own), which the small runtime's "
-                        "start-up does not set up: no thread_local or __declspec(thread) in a RUNTIME NO_EXCEPTIONS "
-                        "plug-in, or give it RUNTIME FULL")
+        problems.append("has a TLS directory (thread-local data or callbacks of the image's own, as mingw's start "
+                        "files or a _tls_used of the plug-in's make), which the small runtime's start-up does not "
+                        "set up: give the plug-in RUNTIME FULL")
     if callbacks:
         problems.append("has %d TLS callback(s), which the small runtime's start-up does not expect: "
                         "give the plug-in RUNTIME FULL" % len(callbacks))
