@@ -23,10 +23,17 @@
 
 #include <windows.h>
 
-namespace {
-
 using Routine = void (*)();
 using ObjectRoutine = void (*)(void*);
+
+// The linker's lists of static constructors and of destructors that are
+// not registered at run time (__attribute__((destructor))): a -1 word, the
+// routines, then a null word. gcc places a unit's constructors so that they
+// are called from the last to the first; the destructors from the first on.
+extern "C" Routine __CTOR_LIST__[];
+extern "C" Routine __DTOR_LIST__[];
+
+namespace {
 
 // One registered destructor: a plain routine (atexit) or one that takes its
 // object (__cxa_atexit).
@@ -39,6 +46,8 @@ struct ExitEntry {
 
 ExitEntry* exitEntries = nullptr;
 
+// The notifications of the entry point that the start-up acts on
+// (DLL_PROCESS_DETACH and DLL_PROCESS_ATTACH).
 constexpr DWORD kProcessDetach = 0;
 constexpr DWORD kProcessAttach = 1;
 
@@ -49,13 +58,6 @@ int registerAtExit(Routine plain, ObjectRoutine withObject, void* object) {
     exitEntries = entry;
     return 0;
 }
-
-// The linker's lists of static constructors and of destructors that are
-// not registered at run time (__attribute__((destructor))): a -1 word, the
-// routines, then a null word. gcc places a unit's constructors so that they
-// are called from the last to the first; the destructors from the first on.
-extern "C" Routine __CTOR_LIST__[];
-extern "C" Routine __DTOR_LIST__[];
 
 void runConstructors() {
     int count = 0;

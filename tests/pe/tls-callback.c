@@ -13,6 +13,10 @@ static void NTAPI onNotice(PVOID module, DWORD reason, PVOID reserved) {
 }
 
 static const PIMAGE_TLS_CALLBACK callbacks[] = {onNotice, 0};
-__attribute__((used)) const IMAGE_TLS_DIRECTORY32 _tls_used = {
-    (DWORD)(DWORD_PTR)tlsData, (DWORD)(DWORD_PTR)(tlsData + sizeof tlsData), (DWORD)(DWORD_PTR)&tlsIndex,
-    (DWORD)(DWORD_PTR)callbacks, 0, 0};
+__attribute__((used))
+const IMAGE_TLS_DIRECTORY32 _tls_used = {(DWORD)(DWORD_PTR)tlsData,
+                                         (DWORD)(DWORD_PTR)(tlsData + sizeof tlsData),
+                                         (DWORD)(DWORD_PTR)&tlsIndex,
+                                         (DWORD)(DWORD_PTR)callbacks,
+                                         0,
+                                         0};

@@ -28,12 +28,9 @@ constexpr std::int32_t kOrderNotWritten = -1;
 // The last value the plug-in wrote to its Order pin.
 std::int32_t writtenOrder = kOrderNotWritten;
 
-[[gnu::force_align_arg_pointer]] ResultWord QK_CDECL lifetimeHost(void* /*record*/,
-                                                                  std::int32_t opcode,
-                                                                  std::int32_t index,
-                                                                  std::int32_t value,
-                                                                  void* /*pointer*/,
-                                                                  float /*floatValue*/) {
+[[gnu::force_align_arg_pointer]] ResultWord QK_CDECL
+lifetimeHost(void* /*record*/, std::int32_t opcode, std::int32_t index, std::int32_t value,
+             void* /*pointer*/, float /*floatValue*/) {
     if (opcode == toWord(GuiHostOpcode::WriteValue) && index == kLifetimeOrderPin) {
         writtenOrder = value;
     }
@@ -59,7 +56,8 @@ std::int32_t orderAfterANotice(const pe::PeModule& module) {
 // too. Twice, so that the second load finds nothing left of the first.
 TEST(SmallRuntimeStartup, ConstructsStaticsAtLoadAndDestroysThemAtUnload) {
     const std::string path = std::string(QK_WIN32_TEST_PLUGIN_DIR) + "/StaticLifetime.dll";
-    ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing: build the win32 preset first";
+    ASSERT_TRUE(std::filesystem::exists(path))
+        << path << " is missing: build the win32 preset first";
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE("load " + std::to_string(load + 1));
         const std::int64_t before = pe::DllHeap::bytesInUse();

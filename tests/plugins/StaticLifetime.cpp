@@ -50,8 +50,8 @@ const ModuleDefinition& qk::moduleDefinition() {
         {"In", PinDirection::In, PinDatatype::Bool8, nullptr, PinFlags::GuiSide},
         {"Order", PinDirection::Out, PinDatatype::Int32, nullptr, PinFlags::GuiSide},
     }};
-    static constexpr ModuleDefinition kStaticLifetime{"QK static lifetime", "QK static lifetime 1.0",
-                                                      "A plug-in with static objects that hold memory",
-                                                      kPins};
+    static constexpr ModuleDefinition kStaticLifetime{
+        "QK static lifetime", "QK static lifetime 1.0",
+        "A plug-in with static objects that hold memory", kPins};
     return kStaticLifetime;
 }
