@@ -70,6 +70,7 @@ install(FILES
   cmake/Warnings.cmake
   cmake/no-exceptions-compile.sh
   cmake/split-debug-link.sh
+  tools/check_plugin_pe.py
   cmake/plugin-exports.def
   cmake/plugin-exports.map
   cmake/toolchain-linux-i386.cmake

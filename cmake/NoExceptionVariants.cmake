@@ -1,12 +1,106 @@
-# Twins of the layer's libraries compiled without exceptions, for Windows
+# Twins of the layer's libraries compiled for the small runtime, for Windows
 # plug-ins built with qk_add_plugin(... RUNTIME NO_EXCEPTIONS).
 
+# Sets out_var to the compile options of the small runtime, for the
+# plug-in's own sources and the layer's twins alike: no exceptions, no RTTI
+# (typeid, dynamic_cast), no unwind tables, no guards around function-local
+# statics (their first use is not locked: the guard code would bring the
+# library's thread support), and each function and object in a section of
+# its own, so that the link drops what nothing uses.
+function(_qk_small_runtime_compile_options out_var)
+  set(${out_var} -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
+                 -ffunction-sections -fdata-sections PARENT_SCOPE)
+endfunction()
+
+# Sets out_var to the link options of the small runtime: no start files (the
+# layer's SmallRuntimeStartup.cpp is the start-up) and, where the linker's
+# own script allows it, that script with fewer sections: the read-only data
+# (.rdata) in the code section, the writable data (.data) in the import
+# section, which the loader writes too. Each section of a DLL takes whole
+# 512-byte blocks of the file, so a plug-in of a few kilobytes saves two
+# blocks: what keeps a DLL with its version resource within 8 KiB. Every
+# table the loader finds by its section's name (exports, imports, resources,
+# relocations) keeps its section and stays where it starts. The script is
+# written once into the build folder from the linker's default (ld
+# --verbose), so it follows the toolchain; where that has another form, the
+# default is kept.
+function(_qk_small_runtime_link_options out_var)
+  set(options -nostartfiles)
+  set(script ${CMAKE_BINARY_DIR}/qk-small-runtime.ld)
+  get_property(written GLOBAL PROPERTY QK_SMALL_RUNTIME_SCRIPT_WRITTEN)
+  if(NOT written AND CMAKE_LINKER)
+    set_property(GLOBAL PROPERTY QK_SMALL_RUNTIME_SCRIPT_WRITTEN TRUE)
+    set(rdata_moved FALSE)
+    set(data_moved FALSE)
+    execute_process(COMMAND ${CMAKE_LINKER} -shared --verbose OUTPUT_VARIABLE verbose RESULT_VARIABLE result)
+    set(rule "==================================================\n")
+    string(FIND "${verbose}" "${rule}" start)
+    string(FIND "${verbose}" "\n${rule}" end REVERSE)
+    if(result EQUAL 0 AND start GREATER -1 AND end GREATER start)
+      string(LENGTH "${rule}" rule_length)
+      math(EXPR start "${start} + ${rule_length}")
+      math(EXPR length "${end} - ${start} + 1")
+      string(SUBSTRING "${verbose}" ${start} ${length} merged)
+      _qk_move_script_lines(merged "*(.rdata)" "*(SORT(.rdata$*))" "KEEP (*(.gcc_except_table))" rdata_moved)
+      _qk_move_script_lines(merged "__data_start__ = . ;" "*(.data_cygwin_nocopy)" "KEEP (SORT(*)(.idata$7))"
+                            data_moved)
+      if(rdata_moved AND data_moved)
+        # Written only when it changes, so that a new configuration relinks nothing.
+        file(CONFIGURE OUTPUT ${script} @ONLY
+             CONTENT "/* ld's default script, .rdata in .text and .data in .idata: the small runtime */\n${merged}")
+      endif()
+    endif()
+    if(NOT rdata_moved OR NOT data_moved)
+      file(REMOVE ${script})
+    endif()
+  endif()
+  if(EXISTS ${script})
+    list(APPEND options -Wl,-T,${script})
+  endif()
+  set(${out_var} ${options} PARENT_SCOPE)
+endfunction()
+
+# In the linker script held by script_var, moves the lines from the one
+# holding first through the one holding last to after the line holding
+# after; sets out_var to whether it found them.
+function(_qk_move_script_lines script_var first last after out_var)
+  set(text "${${script_var}}")
+  set(${out_var} FALSE PARENT_SCOPE)
+  string(FIND "${text}" "${first}" first_at)
+  string(FIND "${text}" "${last}" last_at)
+  if(first_at EQUAL -1 OR last_at LESS first_at)
+    return()
+  endif()
+  string(SUBSTRING "${text}" 0 ${first_at} before)
+  string(FIND "${before}" "\n" block_start REVERSE)
+  math(EXPR block_start "${block_start} + 1")
+  string(SUBSTRING "${text}" ${last_at} -1 rest)
+  string(FIND "${rest}" "\n" line_end)
+  math(EXPR block_end "${last_at} + ${line_end} + 1")
+  math(EXPR block_length "${block_end} - ${block_start}")
+  string(SUBSTRING "${text}" ${block_start} ${block_length} block)
+  string(SUBSTRING "${text}" 0 ${block_start} head)
+  string(SUBSTRING "${text}" ${block_end} -1 tail)
+  set(text "${head}${tail}")
+  string(FIND "${text}" "${after}" after_at)
+  if(after_at EQUAL -1)
+    return()
+  endif()
+  string(SUBSTRING "${text}" ${after_at} -1 rest)
+  string(FIND "${rest}" "\n" line_end)
+  math(EXPR insert_at "${after_at} + ${line_end} + 1")
+  string(SUBSTRING "${text}" 0 ${insert_at} head)
+  string(SUBSTRING "${text}" ${insert_at} -1 tail)
+  set(${script_var} "${head}${block}${tail}" PARENT_SCOPE)
+  set(${out_var} TRUE PARENT_SCOPE)
+endfunction()
+
 # Sets out_var to the libraries to link in place of the given ones, each
-# compiled without exceptions: every library of this project among them and
-# among what they link gets a twin, <library>_no_exceptions, made once from
-# the same sources and settings with -fno-exceptions added. So the layer is
-# written once, and whatever its libraries are, a plug-in built without
-# exceptions gets all of them compiled its way. Empty and -NOTFOUND items, as
+# compiled for the small runtime: every library of this project among them
+# and among what they link gets a twin, <library>_no_exceptions, made once
+# from the same sources and settings with the small runtime's options added.
+# So the layer is written once, and whatever its libraries are, a plug-in
+# built without exceptions gets all of them compiled its way. Empty and -NOTFOUND items, as
 # get_target_property answers for a property never set, are dropped.
 function(_qk_no_exception_variants out_var)
   set(result "")
@@ -75,7 +169,8 @@ function(_qk_no_exception_variant out_var item)
         set_property(TARGET ${twin} PROPERTY ${property} ${value})
       endif()
     endforeach()
-    target_compile_options(${twin} PRIVATE -fno-exceptions)
+    _qk_small_runtime_compile_options(small_runtime_options)
+    target_compile_options(${twin} PRIVATE ${small_runtime_options})
     get_target_property(links ${item} LINK_LIBRARIES)
     _qk_no_exception_variants(twin_links ${links})
     set_property(TARGET ${twin} PROPERTY LINK_LIBRARIES ${twin_links})

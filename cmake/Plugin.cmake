@@ -16,6 +16,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/PluginRelease.cmake)
 # CMake asks.
 if(WIN32)
   enable_language(RC)
+  # The PE check that the link of a small-runtime DLL runs (check_plugin_pe.py:
+  # beside this file in the kit, in tools/ in the tree).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(_qk_pe_checker ${CMAKE_CURRENT_LIST_DIR}/check_plugin_pe.py)
+  if(NOT EXISTS ${_qk_pe_checker})
+    set(_qk_pe_checker ${CMAKE_CURRENT_LIST_DIR}/../tools/check_plugin_pe.py)
+  endif()
+  set_property(GLOBAL PROPERTY QK_PE_CHECKER ${_qk_pe_checker})
 endif()
 
 # qk_add_plugin(NAME DEFINITION source DSP class GUI class [SOURCES source...]
@@ -51,9 +59,14 @@ endif()
 #   way for the DLL and the .so; a throw, try or catch in them stops the
 #   build, and a line after the compiler's message names the fix, RUNTIME
 #   FULL (no-exceptions-compile.sh, the compiler launcher of such a plug-in).
-#   On Windows the layer is linked as twins compiled without exceptions, and
-#   the exception runtime is left out: a smaller DLL that takes no
-#   thread-local slot and leaves nothing on the heap when unloaded.
+#   On Windows the DLL has the small runtime: its sources and the layer's
+#   twins are compiled without exceptions, RTTI, unwind tables or guards
+#   around function-local statics (NoExceptionVariants.cmake), the exception
+#   runtime and mingw's start-up are left out (the layer's own start-up runs
+#   the static constructors and destructors), and the link is checked for
+#   what that start-up does not do (check_plugin_pe.py --small-runtime): a
+#   DLL of a few kilobytes that imports malloc, free and abort alone, takes
+#   no thread-local slot and leaves nothing on the heap when unloaded.
 #   Instances are still created with new (std::nothrow), so makeModule
 #   answers null when memory runs out; the list utility and the wide-text
 #   read have forms that answer their failures (ListWalk.h,
@@ -78,8 +91,8 @@ endif()
 # tree's checks of a behaviour (onoff-converter: the ON/OFF conversion rule);
 # UNREGISTERED is for a plug-in that one test of the tree builds for its own
 # purpose: the general checks do not run on it. A fourth, NO_VERSION_RESOURCE,
-# leaves the version resource out of the DLL: the shipped DLLs are 24,576
-# bytes, and a resource takes a 512-byte block of the file more.
+# leaves the version resource out of the DLL: the resource takes a section
+# of its own, one or two 512-byte blocks of the file more.
 function(qk_add_plugin name)
   cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED;NO_VERSION_RESOURCE" "DEFINITION;DSP;GUI;RUNTIME;VERSION;DISPLAY_NAME"
                         "SOURCES;LIBS;TRAITS" ${ARGN})
@@ -140,8 +153,25 @@ function(qk_add_plugin name)
   if(WIN32)
     add_library(${name} SHARED ${sources} ${exports}.def)
     if(ARG_RUNTIME STREQUAL "NO_EXCEPTIONS")
+      # The small runtime: the layer's twins, its runtime pieces and its own
+      # start-up in place of mingw's (SmallRuntimeStartup.cpp).
       _qk_no_exception_variants(layer ${layer})
       list(APPEND layer QkPluginKit::no_exception_runtime)
+      _qk_small_runtime_compile_options(small_runtime_options)
+      target_compile_options(${name} PRIVATE ${small_runtime_options})
+      _qk_small_runtime_link_options(small_runtime_link_options)
+      target_link_options(${name} PRIVATE ${small_runtime_link_options})
+      if(small_runtime_link_options MATCHES "-Wl,-T,([^;]+)")
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_MATCH_1})
+      endif()
+      # What that start-up does not do (a TLS directory, .CRT initializers,
+      # pseudo-relocations, imports beyond malloc, free and abort) fails the
+      # build here, each named with its cause, rather than the DLL on Windows.
+      get_property(checker GLOBAL PROPERTY QK_PE_CHECKER)
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${checker} --small-runtime $<TARGET_FILE:${name}>
+        COMMENT "Checking ${name}.dll against the small runtime"
+        VERBATIM)
     endif()
     # Stripped, unused sections dropped; libgcc and libstdc++ come from the
     # toolchain file's static link flags. No time stamp, so that two builds
@@ -203,6 +233,7 @@ function(qk_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
   qk_set_warnings(${name})
+  set_target_properties(${name} PROPERTIES QK_RUNTIME ${ARG_RUNTIME})
   if(ARG_UNREGISTERED)
     return()
   endif()
@@ -211,7 +242,6 @@ function(qk_add_plugin name)
     set(shipped SHIPPED)
   endif()
   qk_register_plugin(${name} ${shipped} TRAITS ${ARG_TRAITS})
-  set_target_properties(${name} PROPERTIES QK_RUNTIME ${ARG_RUNTIME})
   # What the DLL's version resource holds; none for NO_VERSION_RESOURCE
   # (the PE checks compare: tests/pe).
   if(NOT ARG_NO_VERSION_RESOURCE)

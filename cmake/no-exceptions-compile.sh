@@ -11,6 +11,8 @@
 # messages a line for each file they name says so:
 #   FILE: PLUGIN is built with RUNTIME NO_EXCEPTIONS; to use exceptions, give
 #   qk_add_plugin(PLUGIN RUNTIME FULL ...)
+# and likewise for a typeid or dynamic_cast that the Windows build refuses
+# (no RTTI there).
 plugin=$1
 shift
 
@@ -35,6 +37,16 @@ printf '%s\n' "$errors" |
   awk '!seen[$0]++' |
   while IFS= read -r file; do
     printf '%s: %s is built with RUNTIME NO_EXCEPTIONS; to use exceptions, give qk_add_plugin(%s RUNTIME FULL ...)\n' \
+      "$file" "$plugin" "$plugin" >&2
+  done
+# The same for typeid and dynamic_cast, which the Windows build of such a
+# plug-in refuses: it is compiled without RTTI (-fno-rtti).
+printf '%s\n' "$errors" |
+  sed -e "s/${escape}\\[[0-9;]*[mK]//g" |
+  sed -n -E "s/^(.+):[0-9]+:[0-9]+: error: (cannot use .{1,3}typeid.{1,3} with|.{1,3}dynamic_cast.{1,3} not permitted with).*/\\1/p" |
+  awk '!seen[$0]++' |
+  while IFS= read -r file; do
+    printf '%s: %s is built with RUNTIME NO_EXCEPTIONS, without RTTI on Windows; to use typeid or dynamic_cast, give qk_add_plugin(%s RUNTIME FULL ...)\n' \
       "$file" "$plugin" "$plugin" >&2
   done
 exit "$status"

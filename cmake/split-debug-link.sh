@@ -16,7 +16,21 @@ objcopy=$1
 objdump=$2
 shift 2
 
-"$@"
+# A plug-in of the small runtime has no runtime pseudo-relocator: data that
+# its code takes from a DLL without dllimport stops the link at the
+# relocator that ld names for it. A line after ld's says why.
+{ errors=$("$@" 2>&1 >&3 3>&-); } 3>&1 && status=0 || status=$?
+if [[ -n $errors ]]; then
+  printf '%s\n' "$errors" >&2
+fi
+if [[ $status -ne 0 ]]; then
+  if [[ $errors == *"undefined reference to \`_pei386_runtime_relocator'"* ]]; then
+    printf '%s\n' "The plug-in uses data of a DLL (a variable of msvcrt or another) declared without dllimport:" \
+      "its small runtime (RUNTIME NO_EXCEPTIONS) applies no runtime pseudo-relocations; declare the data" \
+      "__declspec(dllimport), or give the plug-in RUNTIME FULL" >&2
+  fi
+  exit "$status"
+fi
 
 output=""
 previous=""

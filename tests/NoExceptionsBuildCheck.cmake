@@ -10,18 +10,25 @@
 # that builds the plug-ins' units one at a time (the layer is never reached).
 
 # The plug-ins' units, by file name.
-set(units Throws.cpp Catches.cpp Broken.cpp)
+set(units Throws.cpp Catches.cpp Broken.cpp Typeid.cpp)
 set(unit_Throws.cpp "int answer(int x) {\n    if (x < 0) {\n        throw x;\n    }\n    return x;\n}\n")
 set(unit_Catches.cpp "int guarded(int (*f)(int)) {\n    try {\n        return f(1);\n    } catch (...) {\n        return 0;\n    }\n}\n")
 set(unit_Broken.cpp "int broken() { return 1 }\n")
+set(unit_Typeid.cpp "#include <typeinfo>\nstruct Base {\n    virtual ~Base();\n};\nstruct Derived : Base {};\n"
+                    "const std::type_info& typeOf(Base& b) {\n    return typeid(b);\n}\n"
+                    "Derived* derived(Base* b) {\n    return dynamic_cast<Derived*>(b);\n}\n")
 # Plug-in, unit, then what its build does: "names" (fails with the line that
-# names RUNTIME FULL for that unit), "fails" (fails without it) or "compiles".
+# names RUNTIME FULL for that unit), "fails" (fails without it) or "compiles";
+# "names-rtti" is "names" with the line for typeid and dynamic_cast in the
+# Windows build (no RTTI), and "compiles" elsewhere.
 set(cases
   "Probe|Throws.cpp|names"
   "Probe|Catches.cpp|names"
   "Probe|Broken.cpp|fails"
   "ProbeFull|Throws.cpp|compiles"
-  "ProbeFull|Catches.cpp|compiles")
+  "ProbeFull|Catches.cpp|compiles"
+  "Probe|Typeid.cpp|names-rtti"
+  "ProbeFull|Typeid.cpp|compiles")
 
 set(failures 0)
 set(total 0)
@@ -41,8 +48,8 @@ foreach(compiler IN LISTS COMPILERS)
     "  add_library(QkPluginKit::\${layer} INTERFACE IMPORTED)\n"
     "endforeach()\n"
     "include(${PLUGIN_CMAKE})\n"
-    "qk_add_plugin(Probe DEFINITION Throws.cpp DSP PinTableModule GUI Gui SOURCES Catches.cpp Broken.cpp)\n"
-    "qk_add_plugin(ProbeFull RUNTIME FULL DEFINITION Throws.cpp DSP PinTableModule GUI Gui SOURCES Catches.cpp)\n"
+    "qk_add_plugin(Probe DEFINITION Throws.cpp DSP PinTableModule GUI Gui SOURCES Catches.cpp Broken.cpp Typeid.cpp)\n"
+    "qk_add_plugin(ProbeFull RUNTIME FULL DEFINITION Throws.cpp DSP PinTableModule GUI Gui SOURCES Catches.cpp Typeid.cpp)\n"
     "file(WRITE \${CMAKE_BINARY_DIR}/object-extension.txt \${CMAKE_CXX_OUTPUT_EXTENSION})\n")
   if(compiler STREQUAL "mingw")
     set(chosen -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_DIR}/toolchain-mingw-i686.cmake)
@@ -66,6 +73,14 @@ foreach(compiler IN LISTS COMPILERS)
     execute_process(COMMAND ${NINJA} -C ${build_dir} CMakeFiles/${plugin}.dir/${unit}${extension}
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     set(line "${source_dir}/${unit}: ${plugin} is built with RUNTIME NO_EXCEPTIONS; to use exceptions, ")
+    if(expected STREQUAL "names-rtti")
+      set(expected compiles)
+      if(compiler STREQUAL "mingw")
+        set(expected names)
+        set(line "${source_dir}/${unit}: ${plugin} is built with RUNTIME NO_EXCEPTIONS, without RTTI on Windows; ")
+        string(APPEND line "to use typeid or dynamic_cast, ")
+      endif()
+    endif()
     string(APPEND line "give qk_add_plugin(${plugin} RUNTIME FULL ...)\n")
     string(FIND "${output}" "${line}" at)
     string(FIND "${output}" "RUNTIME FULL" named)

@@ -12,6 +12,15 @@ exception runtime, which shows in its imports: the thread-local slot
 of a stopped exception (OutputDebugStringA), which only a plug-in built with
 exceptions has.
 
+With --small-runtime it also checks what the small runtime's own start-up
+(qk_add_plugin RUNTIME NO_EXCEPTIONS, SmallRuntimeStartup.cpp) does not do,
+each named with its cause: a TLS directory or TLS callbacks, .CRT
+initializer sections, runtime pseudo-relocations (data imported without
+dllimport) and any import but malloc, free and abort from msvcrt.dll. The
+build runs it on every such DLL after linking.
+
+With --max-bytes N it also checks that the file takes at most N bytes.
+
 With --version-resource NAME VERSION it also checks the DLL's version
 resource, which qk_add_plugin makes from the plug-in's DISPLAY_NAME and
 VERSION: FileDescription and ProductName NAME, FileVersion and
@@ -19,9 +28,9 @@ ProductVersion VERSION, OriginalFilename the DLL's file name, and the fixed
 file and product versions VERSION's numbers; with --no-version-resource,
 that it has none.
 
-Usage: check_plugin_pe.py [--no-exception-runtime]
+Usage: check_plugin_pe.py [--no-exception-runtime] [--small-runtime] [--max-bytes N]
                           [--version-resource NAME VERSION | --no-version-resource] DLL...
-       check_plugin_pe.py --expect-failure TEXT [--no-exception-runtime] DLL
+       check_plugin_pe.py --expect-failure TEXT [--no-exception-runtime] [--small-runtime] DLL
 The second form succeeds only when the check fails with a message containing
 TEXT: it proves the checker catches a broken plug-in.
 """
@@ -34,6 +43,16 @@ EXPECTED_LIBRARY_NAME = "Module.dll"
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
 EXCEPTION_RUNTIME_IMPORTS = {"TlsAlloc", "CreateSemaphoreW", "ReleaseSemaphore", "WaitForSingleObject",
                              "OutputDebugStringA"}
+SMALL_RUNTIME_IMPORTS = {"msvcrt.dll": {"malloc", "free", "abort"}}
+# What an import beyond the small runtime's says about its cause.
+IMPORT_CAUSES = [
+    ({"TlsAlloc", "TlsGetValue", "TlsSetValue"},
+     "thread-local storage (thread_local: libgcc's emulated TLS takes a thread-local slot and locks)"),
+    ({"_initterm", "_amsg_exit", "_lock", "_unlock"}, "mingw's start-up (its start files were linked)"),
+    ({"VirtualProtect", "VirtualQuery"}, "the runtime pseudo-relocator (data imported without dllimport)"),
+]
+DIRECTORY_TLS = 9
+PSEUDO_RELOC_SIZES = {8, 16, 32}
 RESOURCE_TYPE_VERSION = 16
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 MACHINE_I386 = 0x14C
@@ -62,11 +81,14 @@ class PeImage:
             raise PeError("not a PE32 image (optional header magic 0x%x)" % self.magic)
         (directory_count,) = self.unpack("<I", optional + 92)
         self.directories = [self.unpack("<II", optional + 96 + 8 * i) for i in range(min(directory_count, 16))]
+        (self.image_base,) = self.unpack("<I", optional + 28)
         self.sections = []
+        self.section_names = []
         table = optional + optional_size
         for i in range(sections):
-            _, virtual_size, virtual_address, raw_size, raw_offset = self.unpack("<8sIIII", table + 40 * i)
+            name, virtual_size, virtual_address, raw_size, raw_offset = self.unpack("<8sIIII", table + 40 * i)
             self.sections.append((virtual_address, max(virtual_size, raw_size), raw_offset, raw_size))
+            self.section_names.append(name.rstrip(b"\0").decode("latin-1"))
 
     def read(self, offset, size):
         if offset < 0 or offset + size > len(self.data):
@@ -115,6 +137,64 @@ class PeImage:
                 return libraries
             libraries[self.text_at(name_rva)] = self.imported_names(lookup or thunks)
             offset += 20
+
+    def import_slots(self):
+        """The addresses (RVAs) of every slot of the import address table."""
+        slots = set()
+        rva = self.directories[1][0] if len(self.directories) > 1 else 0
+        if rva == 0:
+            return slots
+        offset = self.offset_of(rva)
+        while True:
+            lookup, _, _, name_rva, thunks = self.unpack("<IIIII", offset)
+            if (lookup, name_rva, thunks) == (0, 0, 0):
+                return slots
+            slot = thunks
+            while self.unpack("<I", self.offset_of(slot))[0] != 0:
+                slots.add(slot)
+                slot += 4
+            offset += 20
+
+    def tls_callbacks(self):
+        """The TLS directory's callbacks (addresses), or None without one."""
+        rva = self.directories[DIRECTORY_TLS][0] if len(self.directories) > DIRECTORY_TLS else 0
+        if rva == 0:
+            return None
+        (callbacks_va,) = self.unpack("<I", self.offset_of(rva) + 12)
+        callbacks = []
+        at = callbacks_va - self.image_base
+        while callbacks_va != 0:
+            (callback,) = self.unpack("<I", self.offset_of(at))
+            if callback == 0:
+                break
+            callbacks.append(callback)
+            at += 4
+        return callbacks
+
+    def pseudo_relocations(self):
+        """The entries of the runtime pseudo-relocation list that ld writes
+        for data imported without dllimport: a header of the words 0, 0, 1,
+        then for each place to patch the import slot it reads, the place and
+        the width in bits. A stripped image names no list, so the sections
+        are searched for its header followed by entries that each name an
+        import slot and a width of 8, 16 or 32."""
+        slots = self.import_slots()
+        entries = []
+        for virtual_address, _, raw_offset, raw_size in self.sections:
+            data = self.data[raw_offset:raw_offset + raw_size]
+            for at in range(0, len(data) - 23, 4):
+                if struct.unpack_from("<III", data, at) != (0, 0, 1):
+                    continue
+                entry = at + 12
+                while entry + 12 <= len(data):
+                    slot, place, flags = struct.unpack_from("<III", data, entry)
+                    if slot not in slots or flags & 0xFF not in PSEUDO_RELOC_SIZES:
+                        break
+                    entries.append((slot, place))
+                    entry += 12
+                if entries:
+                    return entries
+        return entries
 
     def version_resource(self):
         """The version resource's strings and its fixed file and product
@@ -227,10 +307,42 @@ def version_problems(path, image, expected):
     return problems
 
 
-def problems_of(path, no_exception_runtime=False, version=False):
+def small_runtime_problems(image):
+    """What the small runtime's start-up does not do, each with its cause."""
+    problems = []
+    callbacks = image.tls_callbacks()
+    if callbacks is not None:
+        problems.append("has a TLS directory (thread-local data or callbacks of the image's own, as mingw's start "
+                        "files or a _tls_used of the plug-in's make), which the small runtime's start-up does not "
+                        "set up: give the plug-in RUNTIME FULL")
+    if callbacks:
+        problems.append("has %d TLS callback(s), which the small runtime's start-up does not expect: "
+                        "give the plug-in RUNTIME FULL" % len(callbacks))
+    if ".CRT" in image.section_names:
+        problems.append("has a .CRT section (initializers and TLS callbacks that mingw's start-up runs), "
+                        "which the small runtime's start-up does not run: use a static object's constructor, "
+                        "or give the plug-in RUNTIME FULL")
+    relocations = image.pseudo_relocations()
+    if relocations:
+        problems.append("has %d runtime pseudo-relocation(s) (data imported from a DLL without dllimport), "
+                        "which the small runtime's start-up does not apply" % len(relocations))
+    for library, functions in sorted(image.imports().items()):
+        allowed = SMALL_RUNTIME_IMPORTS.get(library.lower(), set())
+        beyond = sorted(set(functions) - allowed)
+        if not beyond:
+            continue
+        causes = [cause for names, cause in IMPORT_CAUSES if names & set(beyond)]
+        problems.append("imports %s from %s, beyond the small runtime's malloc, free and abort%s" % (
+            ", ".join(beyond), library, "".join("; " + cause for cause in causes)))
+    return problems
+
+
+def problems_of(path, no_exception_runtime=False, version=False, small_runtime=False, max_bytes=None):
     with open(path, "rb") as file:
         image = PeImage(file.read())
     problems = []
+    if max_bytes is not None and len(image.data) > max_bytes:
+        problems.append("takes %d bytes, more than %d" % (len(image.data), max_bytes))
     if image.machine != MACHINE_I386:
         problems.append("machine is 0x%x, not i386" % image.machine)
     if not image.characteristics & CHARACTERISTIC_DLL:
@@ -257,12 +369,14 @@ def problems_of(path, no_exception_runtime=False, version=False):
             problems.append("carries the exception runtime: imports %s" % ", ".join(runtime))
     if version is not False:
         problems += version_problems(path, image, version)
+    if small_runtime:
+        problems += small_runtime_problems(image)
     return problems
 
 
-def check(path, no_exception_runtime=False, version=False):
+def check(path, no_exception_runtime=False, version=False, small_runtime=False, max_bytes=None):
     try:
-        problems = problems_of(path, no_exception_runtime, version)
+        problems = problems_of(path, no_exception_runtime, version, small_runtime, max_bytes)
     except (OSError, PeError, struct.error) as error:
         problems = [str(error)]
     for problem in problems:
@@ -279,6 +393,12 @@ def main(arguments):
     no_exception_runtime = arguments[:1] == ["--no-exception-runtime"]
     if no_exception_runtime:
         arguments = arguments[1:]
+    small_runtime = arguments[:1] == ["--small-runtime"]
+    if small_runtime:
+        arguments = arguments[1:]
+    max_bytes = None
+    if arguments[:1] == ["--max-bytes"] and len(arguments) >= 2:
+        max_bytes, arguments = int(arguments[1]), arguments[2:]
     # False: not checked; None: there must be none; (name, version): its texts.
     version = False
     if arguments[:1] == ["--no-version-resource"]:
@@ -287,7 +407,7 @@ def main(arguments):
         version, arguments = (arguments[1], arguments[2]), arguments[3:]
     if expected is not None and len(arguments) == 1:
         path = arguments[0]
-        problems = check(path, no_exception_runtime, version)
+        problems = check(path, no_exception_runtime, version, small_runtime, max_bytes)
         if any(expected in problem for problem in problems):
             return 0
         print("%s: expected a failure mentioning %r" % (path, expected))
@@ -295,7 +415,7 @@ def main(arguments):
     if not arguments or arguments[0].startswith("-"):
         print(__doc__, file=sys.stderr)
         return 2
-    failed = [path for path in arguments if check(path, no_exception_runtime, version)]
+    failed = [path for path in arguments if check(path, no_exception_runtime, version, small_runtime, max_bytes)]
     return 1 if failed else 0
 
 

@@ -7,9 +7,7 @@
 // for each kind of unit (ListWalk.cpp, PinTableListWalk.cpp): a plug-in links
 // the kind it reads and nothing of the other. Not for module code.
 #include <algorithm>
-#include <cstdlib>
-#include <cwchar>
-#include <cwctype>
+#include <cstdint>
 #include <limits>
 
 #include <qk/ListWalk.h>
@@ -25,7 +23,7 @@ inline constexpr std::string_view rangeKeyword = "range";
 inline constexpr std::size_t rangeBoundsStart = rangeKeyword.size() + 1;
 inline constexpr int decimal = 10;
 
-// A unit as wcstol sees it: 8-bit units are Latin-1, never negative.
+// A unit as a wide character: 8-bit units are Latin-1, never negative.
 template <typename Unit>
 wchar_t widen(Unit unit) {
     if constexpr (sizeof(Unit) == 1) {
@@ -52,33 +50,36 @@ inline std::int32_t successor(std::int32_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
 }
 
+// White space as wcstol skips it before a number in the "C" locale: space,
+// tab, line feed, vertical tab, form feed and carriage return.
+inline bool isWhiteSpace(wchar_t unit) {
+    return unit == L' ' || (unit >= L'\t' && unit <= L'\r');
+}
+
+inline bool isDigit(wchar_t unit) {
+    return unit >= L'0' && unit <= L'9';
+}
+
 // The number at the start of `text`, as wcstol reads it in base 10, clamped
-// to the 32-bit range. wcstol wants a zero-terminated wchar_t text (32-bit on
-// Linux, 16-bit on Windows), so the units are copied, but only as many as
-// decide the value, into a short buffer on the stack: the white space wcstol
-// would skip is skipped here (by the same iswspace), then the sign is kept,
-// leading zeros stand as one, and at most 12 units more follow. Twelve
-// digits already exceed the 32-bit range, and wcstol stops at the first unit
-// that is no digit, so the value is the one the whole text gives.
+// to the 32-bit range: white space skipped, an optional sign, then the
+// digits up to the first unit that is no digit (none: 0). Read here rather
+// than by the C library, so that a DLL of the small runtime imports nothing
+// for it; the magnitude stops growing once it is past the 32-bit range.
 template <typename Unit>
 std::int32_t readNumber(std::basic_string_view<Unit> text) {
-    constexpr std::size_t kDecidingUnits = 12;
-    std::array<wchar_t, 2 + kDecidingUnits + 1> copy{};  // sign, a zero, the rest, terminator
-    std::size_t length = 0;
+    constexpr std::int64_t kPastRange = std::int64_t{int32Max} + 2;
     std::size_t at = 0;
-    while (at < text.size() && std::iswspace(static_cast<std::wint_t>(widen(text[at])))) ++at;
+    while (at < text.size() && isWhiteSpace(widen(text[at]))) ++at;
+    bool negative = false;
     if (at < text.size() && (widen(text[at]) == L'+' || widen(text[at]) == L'-')) {
-        copy[length++] = widen(text[at++]);
+        negative = widen(text[at++]) == L'-';
     }
-    if (at < text.size() && widen(text[at]) == L'0') {
-        copy[length++] = L'0';
-        while (at < text.size() && widen(text[at]) == L'0') ++at;
+    std::int64_t magnitude = 0;
+    for (; at < text.size() && isDigit(widen(text[at])); ++at) {
+        magnitude = std::min(magnitude * decimal + (widen(text[at]) - L'0'), kPastRange);
     }
-    for (std::size_t i = 0; i < kDecidingUnits && at < text.size(); ++i)
-        copy[length++] = widen(text[at++]);
-    copy[length] = L'\0';
-    const long number = std::wcstol(copy.data(), nullptr, decimal);
-    return static_cast<std::int32_t>(std::clamp<long>(number, int32Min, int32Max));
+    const std::int64_t number = negative ? -magnitude : magnitude;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, int32Min, int32Max));
 }
 
 }  // namespace list_walk_detail

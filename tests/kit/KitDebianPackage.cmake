@@ -29,7 +29,7 @@ must_run("dpkg-deb -f Depends" ${CMAKE_CURRENT_LIST_DIR} ${DPKG_DEB} -f ${DEB} D
 string(REGEX REPLACE " *\\([^)]*\\)" "" depends "${step_out}")
 string(REGEX REPLACE "[ \n]" "" depends "${depends}")
 string(REPLACE "," ";" depends "${depends}")
-foreach(package cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 qemu-user)
+foreach(package cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 qemu-user python3)
   if(NOT package IN_LIST depends)
     string(APPEND problems "Depends lacks ${package}: ${step_out}\n")
   endif()

@@ -14,10 +14,10 @@
 # caches, compile commands or the kit's own files, the debug information of
 # its libraries included. (The example's DLL is built and validated through
 # the loader in this tree's win32 and linux-i386 builds.) Then the project's
-# release the win32 build packs (the DLL with its version resource,
-# README.txt, SHA256SUMS.txt that sha256sum -c accepts); and its debug preset:
-# its workflow, gdb stopping in the layer's installed source, and two faults
-# its tests report.
+# release the win32 build packs (the DLL with its version resource, within
+# 8 KiB and three imports, README.txt, SHA256SUMS.txt that sha256sum -c
+# accepts); and its debug preset: its workflow, gdb stopping in the layer's
+# installed source, and two faults its tests report.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KitSupport.cmake)
 scratch_folder(scratch qk-kit-outside)
@@ -109,10 +109,12 @@ if(NOT step_out MATCHES "100% tests passed, 0 tests failed out of 2")
   message(FATAL_ERROR "the debug workflow did not pass its two tests:\n${step_out}")
 endif()
 
-# Its version resource holds the project's version and the display name.
+# Its version resource holds the project's version and the display name;
+# with it, the template's DLL of the small runtime fits in 8 KiB and imports
+# malloc, free and abort alone.
 find_program(PYTHON3 python3 REQUIRED)
-must_run("the DLL's version resource" ${project} ${PYTHON3} ${SOURCE_DIR}/tools/check_plugin_pe.py
-         --version-resource "QK Gate" 1.0 ${project}/build/win32/plugins/Gate.dll)
+must_run("the DLL's version resource and size" ${project} ${PYTHON3} ${SOURCE_DIR}/tools/check_plugin_pe.py
+         --small-runtime --max-bytes 8192 --version-resource "QK Gate" 1.0 ${project}/build/win32/plugins/Gate.dll)
 
 # The release: the DLL, README.txt and SHA256SUMS.txt in a ZIP named after
 # the project and its version, whose checksums sha256sum -c accepts.
