@@ -717,46 +717,41 @@ macro(plugin_file_case kind_and_file)
   endif()
 endmacro()
 
-# ---- instances-independent, on a plug-in whose GUI instances share a counter ----
-# (tests/plugins/SharedCounter.h.) Its .so, and its DLL through the loader in
-# the 32-bit build: the report names the instance, its first step that
-# differs, both answers, and the instance whose step came just before.
-set(shared_counter_files "so|${CMAKE_BINARY_DIR}/test-plugins/SharedCounter.so")
-if(TARGET peloader)
-  list(APPEND shared_counter_files "dll|${win32_build_dir}/test-plugins/SharedCounter.dll")
-endif()
-foreach(kind_and_file IN LISTS shared_counter_files)
-  plugin_file_case(${kind_and_file})
-  modhost_cli_test(${prefix}validate.instances_share_a_counter EXIT 1
-    ARGS validate ${file} --include instances-independent ${needs_win32}
-    STDOUT_MATCHES [[
+# ---- instances-independent, on plug-ins whose GUI instances share state ----
+# Their .so, and their DLLs through the loader in the 32-bit build. One
+# shares a counter (tests/plugins/SharedCounter.h): the report names the
+# instance, its first step that differs, both answers, and the instance
+# whose step came just before. The other's instances count in the newest
+# one's buffer, which it frees under the others (BorrowedBuffer.h): a
+# difference, or under AddressSanitizer the use of freed memory, which ends
+# the check's process. (A list item cannot hold a semicolon: "." stands for it.)
+set(SharedCounter_case instances_share_a_counter)
+set(SharedCounter_report [[
 FAILED   instances-independent
- +GUI instance 1 differs from its run alone at its step 2, pin 0 \(In\) set to 1 with its notice: "wrote Count = 3", where alone: "wrote Count = 1"; it came after GUI instance 2's step 4, pin 0 \(In\) set to 0 with its notice
+ +GUI instance 1 differs from its run alone at its step 2, pin 0 \(In\) set to 1 with its notice: "wrote Count = 3", where alone: "wrote Count = 1". it came after GUI instance 2's step 4, pin 0 \(In\) set to 0 with its notice
  +GUI instance 3 differs from its run alone at its step 4, [^
 ]+
  +GUI instance 2 differs from its run alone at its step 7, [^
 ]+
 result: FAILED \(0 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
-endforeach()
-
-# ---- instances-independent, on a plug-in whose instances use the newest one's buffer ----
-# (tests/plugins/BorrowedBuffer.h.) The instances count in one buffer, which
-# its owner frees under the others: a difference, or under AddressSanitizer
-# the use of freed memory, which ends the check's process.
-set(borrowed_buffer_files "so|${CMAKE_BINARY_DIR}/test-plugins/BorrowedBuffer.so")
-if(TARGET peloader)
-  list(APPEND borrowed_buffer_files "dll|${win32_build_dir}/test-plugins/BorrowedBuffer.dll")
-endif()
-foreach(kind_and_file IN LISTS borrowed_buffer_files)
-  plugin_file_case(${kind_and_file})
-  modhost_cli_test(${prefix}validate.instances_borrow_a_freed_buffer EXIT 1
-    ARGS validate ${file} --include instances-independent ${needs_win32}
-    STDOUT_MATCHES [[
+set(BorrowedBuffer_case instances_borrow_a_freed_buffer)
+set(BorrowedBuffer_report [[
 (FAILED   instances-independent
  +GUI instance [0-9] differs from its run alone at its step [0-9]+, |CRASHED  instances-independent
 )]] [[result: FAILED \(0 passed, 0 warned, [01] failed, [01] crashed, 0 skipped\)
 $]])
+foreach(sharing IN ITEMS SharedCounter BorrowedBuffer)
+  set(sharing_files "so|${CMAKE_BINARY_DIR}/test-plugins/${sharing}.so")
+  if(TARGET peloader)
+    list(APPEND sharing_files "dll|${win32_build_dir}/test-plugins/${sharing}.dll")
+  endif()
+  foreach(kind_and_file IN LISTS sharing_files)
+    plugin_file_case(${kind_and_file})
+    modhost_cli_test(${prefix}validate.${${sharing}_case} EXIT 1
+      ARGS validate ${file} --include instances-independent ${needs_win32}
+      STDOUT_MATCHES ${${sharing}_report})
+  endforeach()
 endforeach()
 
 # ---- every registered plug-in ----
