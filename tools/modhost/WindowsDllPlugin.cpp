@@ -1,6 +1,7 @@
 // The 32-bit x86 Linux build: Windows DLLs run through the PE loader.
 #include "WindowsDllPlugin.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "PeError.h"
 #include "PeModule.h"
 #include "StoppedExceptions.h"
+#include "ThreadEnvironment.h"
 
 using namespace qk;
 
@@ -45,6 +47,14 @@ WindowsDllPlugin::WindowsDllPlugin(std::string path) : Plugin(std::move(path)) {
 }
 
 WindowsDllPlugin::~WindowsDllPlugin() = default;
+
+void WindowsDllPlugin::enterThread() const {
+    try {
+        pe::ThreadEnvironment::enter();
+    } catch (const pe::PeError& error) {
+        throw std::runtime_error(path() + ": " + error.what());
+    }
+}
 
 bool loadsWindowsDlls() {
     return true;
