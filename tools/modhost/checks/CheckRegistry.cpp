@@ -214,13 +214,19 @@ constexpr ValidationCheck kChecks[] = {
             "the layer (qk::ListWalk, readWideText(std::nothrow)) and handle their std::nullopt."},
     {.name = "threads",
      .description = "instances driven from several threads at once, GUI calls one thread at a "
-                    "time, each thread seeing what one thread alone sees",
+                    "time (a GUI thread and two audio threads in lockstep, DSP calls in the "
+                    "middle of GUI calls, then four threads freely), each seeing what one thread "
+                    "alone sees",
      .needsGetModuleProperties = false,
      .needsMakeModule = true,
      .run = checkThreads,
      .failureMeans =
          "Instances driven from several threads at once saw something other than one thread alone "
-         "sees: they share state (a static or global variable) that is not safe to share.",
+         "sees: they share state (a static or global variable) that is not safe to share, such "
+         "as a scratch buffer a GUI call fills before it calls the host and reads after, which a "
+         "DSP call on the audio thread overwrites meanwhile. The message names the instance, its "
+         "thread, its first step that differs, what it did there and alone, and what the other "
+         "threads ran in the middle of it.",
      .fix = "Keep state in members of the instance. The host calls DSP instances on several "
             "threads at once, and GUI instances one thread at a time: what every instance of the "
             "library shares must be constant, or guarded."},

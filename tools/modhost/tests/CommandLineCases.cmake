@@ -740,6 +740,29 @@ result: FAILED \(0 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
 endforeach()
 
+# ---- threads, on a plug-in whose DSP and GUI sides share a scratch word ----
+# (tests/plugins/SharedScratchDsp.h.) Only threads finds it, in every run:
+# the lockstep run puts DSP calls in the middle of the GUI notice that fills
+# the word, writes Echo and then Copy from it. Its .so, and its DLL through
+# the loader in the 32-bit build.
+set(shared_scratch_files "so|${CMAKE_BINARY_DIR}/test-plugins/SharedScratch.so")
+if(TARGET peloader)
+  list(APPEND shared_scratch_files "dll|${win32_build_dir}/test-plugins/SharedScratch.dll")
+endif()
+passed_count(scratch_passed 19)
+math(EXPR scratch_skipped "1 + ${heap_skipped}")
+foreach(kind_and_file IN LISTS shared_scratch_files)
+  plugin_file_case(${kind_and_file})
+  modhost_cli_test(${prefix}validate.sides_share_a_scratch_word EXIT 1
+    ARGS validate ${file} ${needs_win32}
+    STDOUT_MATCHES [[
+FAILED   threads
+           GUI instance 1 on the GUI thread differs from its run alone at its step 4, pin 0 \(In\) set to 0 with its notice: "wrote Copy = -14", where alone: "wrote Copy = 0"; in the middle of it ran DSP instance 1's step 6, DSP opcode 13 \(audio thread 1\), DSP instance 2's step 6, DSP opcode 13 \(audio thread 2\) and 4 more steps of theirs
+PASSED   instances-independent
+PASSED   stress
+]] "result: FAILED \\(${scratch_passed} passed, 0 warned, 1 failed, 0 crashed, ${scratch_skipped} skipped\\)\n$")
+endforeach()
+
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
@@ -755,8 +778,8 @@ foreach(plugin IN LISTS registered_plugins)
   set(dll_passed ${registered_passed})
   if(shipped)
     set(passed ${all_passed})
-    # Through the loader the threads check skips: DLL code runs on the loading thread only.
-    set(dll_passed [[result: PASSED \(20 passed, 0 warned, 0 failed, 0 crashed, 1 skipped\)
+    # Through the loader too: each thread has a thread environment of its own.
+    set(dll_passed [[result: PASSED \(21 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]])
   endif()
   # The same checks qk_add_plugin gives a plug-in outside the tree (cmake/PluginChecks.cmake).
