@@ -124,6 +124,7 @@ struct ValidateOptions {
     std::chrono::seconds timeout{kDefaultTimeoutSeconds};
     std::uint64_t seed = 0;
     int repeat = 1;
+    bool splitThreads = false;
     bool inProcess = false;
     bool onlyFailed = false;
     bool strict = false;
@@ -140,6 +141,7 @@ struct ValidateWords {
     std::string junit;
     bool list = false;
     bool markdown = false;
+    bool splitThreads = false;
     bool inProcess = false;
     bool onlyFailed = false;
     bool strict = false;
@@ -152,8 +154,8 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
         "validate",
         "usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
         "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
-        "                        [--timeout SECONDS] [--seed N] [--repeat N] [--in-process]\n"
-        "                        [--config FILE]\n"
+        "                        [--timeout SECONDS] [--seed N] [--repeat N] [--split-threads]\n"
+        "                        [--in-process] [--config FILE]\n"
         "       modhost validate --list [--json | --markdown]\n",
         "Runs the checks every plug-in of this format must pass, each in a child process\n"
         "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
@@ -188,6 +190,10 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
                     "run the stress check N times, with the seed and the N - 1\n"
                     "seeds after it",
                     1, kMaxRepeat);
+    line->addFlag("--split-threads", words.splitThreads,
+                  "the stress check runs the DSP side on an audio thread and\n"
+                  "the GUI side on a GUI thread, at once, as a host does (each\n"
+                  "side follows the seed; how the two interleave does not)");
     line->addFlag("--in-process", words.inProcess,
                   "run the checks in modhost's own process, one after the\n"
                   "other, for a debugger: no timeout, and a crash is modhost's");
@@ -211,6 +217,7 @@ ValidateOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
     options.timeout = std::chrono::seconds(words.timeoutSeconds);
     options.seed = seedGiven ? words.givenSeed : freshSeed();
     options.repeat = words.repeat;
+    options.splitThreads = words.splitThreads;
     options.inProcess = words.inProcess;
     options.onlyFailed = words.onlyFailed;
     options.strict = words.strict;
@@ -219,16 +226,18 @@ ValidateOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
 }
 
 // The seed of a seeded check that did not pass, and how to run it again.
-std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed) {
+std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed,
+                       bool splitThreads) {
     return "seed " + std::to_string(seed) + ": modhost validate " + shellWord(path) +
            " --include " + shellWord(check.name) + " --seed " + std::to_string(seed) +
-           " replays it";
+           (splitThreads ? " --split-threads" : "") + " replays it";
 }
 
 CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin, const ValidateOptions& options,
                  std::uint64_t seed) {
     CheckSettings settings;
     settings.seed = seed;
+    settings.stressOnThreads = options.splitThreads;
     CheckRun run{&check, std::nullopt, {}, {}};
     if (options.inProcess) {
         // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.
@@ -242,7 +251,7 @@ CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin, const Valid
         run.elapsed = isolated.elapsed;
     }
     if (check.seeded && isNotable(run.result.status)) {
-        run.result.details.push_back(replayLine(plugin.path(), check, seed));
+        run.result.details.push_back(replayLine(plugin.path(), check, seed, options.splitThreads));
     }
     if (check.seeded && options.repeat > 1) run.seed = seed;
     return run;

@@ -607,6 +607,26 @@ PASSED   stress \(seed 41\)
 PASSED   stress \(seed 42\)
 PASSED   stress \(seed 43\)
 ]])
+# --split-threads: the DSP side on an audio thread, the GUI side on a GUI
+# thread; the replay names the option.
+modhost_cli_test(usage.help_validate_split_threads EXIT 0 ARGS validate --help
+  STDOUT_MATCHES [[
+  --split-threads +the stress check runs the DSP side on an audio thread and
+]])
+modhost_cli_test(validate.stress_split_threads EXIT 0
+  ARGS validate ${latch} --include stress --seed 5 --split-threads
+  STDOUT_MATCHES [[^validating [^
+]*
+PASSED   stress
+result: PASSED]])
+modhost_cli_test(validate.stress_split_threads_finds_planted_fault EXIT 1
+  ARGS validate ${corrupts} --include stress --seed 1 --split-threads
+  STDOUT_MATCHES [[
+FAILED   stress
+ +on the GUI thread, operation [0-9]+ of 4000: G[0-9]+: set (Level|Lamp) to -2147483648 \(outside its values\) and send its notice
+]] [[
+ +seed 1: modhost validate .*/corrupts_on_rare_value.so --include stress --seed 1 --split-threads replays it
+]])
 modhost_cli_test(validate.stress_crash_names_seed EXIT 1
   ARGS validate ${plugins}/crash_on_notice.so --include stress --seed 9
   STDERR_MATCHES ${crash_stderr}
@@ -832,6 +852,16 @@ if(TARGET peloader)
   endforeach()
   modhost_cli_test(dll.refused.validate EXIT 2 ARGS validate ${damaged}/pe32plus.dll
     STDERR_LINE [[^modhost: .*/pe32plus.dll: PE32\+ \(64-bit\) image]])
+  # The stress check's sides on threads of their own, each with its thread
+  # environment from the loader.
+  if(TARGET Morvessa)
+    set(dll ${QK_WIN32_PLUGIN_DIR}/Morvessa.dll)
+    modhost_cli_test(dll.validate.stress_split_threads EXIT 0
+      ARGS validate ${dll} --include stress --seed 5 --split-threads NEEDS_WIN32_BUILD ${dll}
+      STDOUT_MATCHES [[
+PASSED   stress
+result: PASSED]])
+  endif()
   # A good DLL, but not a plug-in: the loader's test DLL.
   modhost_cli_test(dll.no_exports EXIT 2 ARGS run ${good_dll} --set Mode=1
     STDERR_LINE [[^modhost: .*/PeFixture.dll: exports neither getModuleProperties nor makeModule: not a plug-in of this format
