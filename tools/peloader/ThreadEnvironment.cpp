@@ -135,6 +135,19 @@ void fillBlock(ThreadEnvironmentBlock& teb, std::uint8_t* page) {
     describeStack(teb);
 }
 
+// qemu-i386 keeps the LDT's place in each thread's state, and gives it only
+// to the thread that first writes an entry and to threads started after
+// that: a thread that already ran would fault on loading %fs. So the first
+// entry is written (empty) as the process starts, before it has threads; on
+// Linux itself this only makes the process's LDT a little earlier.
+[[gnu::constructor]] void makeLdtBeforeAnyThread() {
+    user_desc empty{};
+    empty.entry_number = 0;
+    empty.read_exec_only = 1;
+    empty.seg_not_present = 1;
+    writeLdt(empty);
+}
+
 // The calling thread's block, with a copy of every module's TLS template,
 // installed in an LDT entry of its own.
 std::unique_ptr<ThreadBlock> makeBlock(Environment& env) {
