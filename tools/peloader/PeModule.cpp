@@ -73,6 +73,7 @@ std::unique_ptr<PeModule> PeModule::load(std::span<const std::uint8_t> file, std
         {reinterpret_cast<const std::uint8_t*>(module->base_), module->headers_.sizeOfImage});
     module->relocate();
     module->bindImports();
+    const ThreadEnvironment::LoaderLock lock;
     module->prepareTls();
     LoadedImages::add(module->base_, module->headers_.sizeOfImage, module->fileName_,
                       &module->tables_);
@@ -83,16 +84,15 @@ std::unique_ptr<PeModule> PeModule::load(std::span<const std::uint8_t> file, std
 }
 
 PeModule::~PeModule() {
-    // Windows runs the TLS callbacks before the entry point for detach too.
+    const ThreadEnvironment::LoaderLock lock;
+    // No thread gets a notice from now on, also those that got the attach.
+    if (takesThreadNotices_) ThreadEnvironment::removeThreadNotices(this);
     if (attached_) {
-        callTlsCallbacks(kProcessDetach);
-        if (headers_.entryPoint != 0) {
-            reinterpret_cast<EntryFunction>(address(headers_.entryPoint))(
-                reinterpret_cast<void*>(base_), kProcessDetach, nullptr);
-        }
+        ThreadEnvironment::enter();
+        callEntry(kProcessDetach);
     }
     if (registered_) LoadedImages::remove(base_);
-    if (hasTlsSlot_) ThreadEnvironment::removeTlsBlock(tlsSlot_);
+    if (hasTlsSlot_) ThreadEnvironment::removeTls(tlsSlot_);
     if (base_ != 0) munmap(reinterpret_cast<void*>(base_), headers_.sizeOfImage);
 }
 
@@ -141,14 +141,12 @@ void PeModule::bindImports() {
     }
 }
 
-// The module's TLS block for the loading thread (the only block: threads
-// share the environment block), and its slot number in the module's index.
+// The module's TLS template, which each thread's environment copies, and
+// its slot number in the module's index.
 void PeModule::prepareTls() {
     if (!tables_.tls) return;
     const PeTls& tls = *tables_.tls;
-    tlsBlock_.assign(std::size_t{tls.templateSize} + tls.zeroFill + 1, 0);
-    std::memcpy(tlsBlock_.data(), address(tls.templateRva), tls.templateSize);
-    tlsSlot_ = ThreadEnvironment::addTlsBlock(tlsBlock_.data());
+    tlsSlot_ = ThreadEnvironment::addTls(address(tls.templateRva), tls.templateSize, tls.zeroFill);
     hasTlsSlot_ = true;
     if (tls.indexRva != 0) std::memcpy(address(tls.indexRva), &tlsSlot_, sizeof tlsSlot_);
 }
@@ -169,25 +167,32 @@ void PeModule::protectSections() {
     }
 }
 
-// TLS callbacks first, then the entry point, as Windows does. Once they
-// have started, destruction owes them a detach, also when DllMain refuses.
+// Once the process attach has started, destruction owes a detach, also
+// when DllMain refuses. Threads that get their environment afterwards get
+// the thread notices.
 void PeModule::attach() {
     ThreadEnvironment::enter();
     attached_ = true;
-    callTlsCallbacks(kProcessAttach);
-    if (headers_.entryPoint == 0) return;
-    const auto entry = reinterpret_cast<EntryFunction>(address(headers_.entryPoint));
-    if (entry(reinterpret_cast<void*>(base_), kProcessAttach, nullptr) == 0) {
-        throw PeError("DllMain refused the process attach");
-    }
+    if (callEntry(kProcessAttach) == 0) throw PeError("DllMain refused the process attach");
+    ThreadEnvironment::addThreadNotices(this, &PeModule::threadNotice);
+    takesThreadNotices_ = true;
 }
 
-void PeModule::callTlsCallbacks(std::uint32_t reason) {
-    if (!tables_.tls) return;
-    for (const std::uint32_t rva : tables_.tls->callbackRvas) {
-        reinterpret_cast<EntryFunction>(address(rva))(reinterpret_cast<void*>(base_), reason,
-                                                      nullptr);
+void PeModule::threadNotice(void* module, std::uint32_t reason) {
+    static_cast<PeModule*>(module)->callEntry(reason);
+}
+
+// TLS callbacks first, then the entry point, as Windows does for every
+// reason; its answer, or 1 when there is no entry point.
+std::int32_t PeModule::callEntry(std::uint32_t reason) {
+    void* const module = reinterpret_cast<void*>(base_);
+    if (tables_.tls) {
+        for (const std::uint32_t rva : tables_.tls->callbackRvas) {
+            reinterpret_cast<EntryFunction>(address(rva))(module, reason, nullptr);
+        }
     }
+    if (headers_.entryPoint == 0) return 1;
+    return reinterpret_cast<EntryFunction>(address(headers_.entryPoint))(module, reason, nullptr);
 }
 
 void* PeModule::exportAddress(const PeExport* entry) const {

@@ -17,10 +17,12 @@ namespace pe {
 // load it: sections mapped with their protections, relocated, imports bound
 // to the loader's shims of KERNEL32 and msvcrt, TLS callbacks and the entry
 // point run for process attach, and for detach when the module is
-// destroyed. The DLL's code runs on the threads that call it, with %fs
-// selecting the process's fake thread environment block: loading sets %fs on
-// the loading thread, and threads it starts afterwards inherit it; any other
-// thread calls ThreadEnvironment::enter() before it calls DLL code.
+// destroyed. The DLL's code runs on the threads that call it, each with a
+// thread environment block of its own that its %fs selects: loading gives
+// the loading thread its block, and every other thread calls
+// ThreadEnvironment::enter() before it calls DLL code. A thread that gets its
+// block while the module is loaded gets DLL_THREAD_ATTACH, and
+// DLL_THREAD_DETACH when it ends, if the module is still loaded then.
 //
 // An import without a shim is bound to a stub that names it and aborts when
 // called; unboundImports() lists them.
@@ -58,7 +60,8 @@ private:
     void prepareTls();
     void protectSections();
     void attach();
-    void callTlsCallbacks(std::uint32_t reason);
+    std::int32_t callEntry(std::uint32_t reason);
+    static void threadNotice(void* module, std::uint32_t reason);
     void* address(std::uint32_t rva) const { return reinterpret_cast<void*>(base_ + rva); }
     void* exportAddress(const PeExport* entry) const;
 
@@ -67,11 +70,11 @@ private:
     PeTables tables_;
     std::uintptr_t base_ = 0;  // where the image is mapped; 0: not mapped
     ImportStubs stubs_;
-    std::vector<std::uint8_t> tlsBlock_;
     std::uint32_t tlsSlot_ = 0;
     bool hasTlsSlot_ = false;
-    bool registered_ = false;  // known to LoadedImages
-    bool attached_ = false;    // detach is due on destruction
+    bool registered_ = false;          // known to LoadedImages
+    bool attached_ = false;            // detach is due on destruction
+    bool takesThreadNotices_ = false;  // registered for threads' attach and detach
 };
 
 }  // namespace pe

@@ -45,6 +45,7 @@ struct ValidateWords {
     std::string junit;
     bool list = false;
     bool markdown = false;
+    bool splitThreads = false;
     bool inProcess = false;
     bool onlyFailed = false;
     bool strict = false;
@@ -57,8 +58,8 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
         "validate",
         "usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
         "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
-        "                        [--timeout SECONDS] [--seed N] [--repeat N] [--in-process]\n"
-        "                        [--config FILE]\n"
+        "                        [--timeout SECONDS] [--seed N] [--repeat N] [--split-threads]\n"
+        "                        [--in-process] [--config FILE]\n"
         "       modhost validate --list [--json | --markdown]\n",
         "Runs the checks every plug-in of this format must pass, each in a child process\n"
         "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
@@ -93,6 +94,10 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
                     "run the stress check N times, with the seed and the N - 1\n"
                     "seeds after it",
                     1, kMaxRepeat);
+    line->addFlag("--split-threads", words.splitThreads,
+                  "the stress check runs the DSP side on an audio thread and\n"
+                  "the GUI side on a GUI thread, at once, as a host does (each\n"
+                  "side follows the seed; how the two interleave does not)");
     line->addFlag("--in-process", words.inProcess,
                   "run the checks in modhost's own process, one after the\n"
                   "other, for a debugger: no timeout, and a crash is modhost's");
@@ -116,6 +121,7 @@ ValidationOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
     options.timeout = std::chrono::seconds(words.timeoutSeconds);
     options.seed = seedGiven ? words.givenSeed : freshSeed();
     options.repeat = words.repeat;
+    options.splitThreads = words.splitThreads;
     options.inProcess = words.inProcess;
     return options;
 }

@@ -26,6 +26,13 @@ public:
     // DLL) rather than the process's malloc (see PluginHeap).
     virtual bool allocatesThroughLoader() const { return false; }
 
+    // Readies the calling thread to run the plug-in's code: every thread but
+    // the one that loaded it calls this before its first call into the
+    // plug-in. A DLL's thread gets its thread environment here (and each
+    // loaded DLL its DLL_THREAD_ATTACH); a shared object needs nothing.
+    // Throws std::runtime_error when the thread cannot be readied.
+    virtual void enterThread() const {}
+
     // The file the plug-in was loaded from, as the user named it.
     const std::string& path() const { return path_; }
 

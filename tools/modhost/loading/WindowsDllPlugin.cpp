@@ -1,6 +1,7 @@
 // The 32-bit x86 Linux build: Windows DLLs run through the PE loader.
 #include "loading/WindowsDllPlugin.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "DllHeap.h"
 #include "PeError.h"
 #include "PeModule.h"
+#include "ThreadEnvironment.h"
 #include "loading/StoppedExceptions.h"
 #include "text/BadInput.h"
 
@@ -45,6 +47,14 @@ WindowsDllPlugin::WindowsDllPlugin(std::string path) : Plugin(std::move(path)) {
 }
 
 WindowsDllPlugin::~WindowsDllPlugin() = default;
+
+void WindowsDllPlugin::enterThread() const {
+    try {
+        pe::ThreadEnvironment::enter();
+    } catch (const pe::PeError& error) {
+        throw std::runtime_error(path() + ": " + error.what());
+    }
+}
 
 bool loadsWindowsDlls() {
     return true;

@@ -14,9 +14,9 @@ class PeModule;
 // by our own PE loader and reached through its exports, as a Windows host
 // reaches it. Only the 32-bit x86 Linux build has the loader.
 //
-// The DLL's code needs the thread environment that the loader sets up on
-// the loading thread: modhost calls it from that thread, and from child
-// processes forked from it, never from a thread of its own.
+// The DLL's code runs on any thread that has its own thread environment
+// from the loader: the loading thread, child processes forked from it, and
+// every thread that calls enterThread() first.
 class WindowsDllPlugin final : public Plugin {
 public:
     // Throws BadInput with the loader's reason when it refuses the file: not
@@ -26,6 +26,7 @@ public:
     ~WindowsDllPlugin() override;  // DllMain's process detach, then unmapping
 
     bool allocatesThroughLoader() const override { return true; }
+    void enterThread() const override;
 
 private:
     std::unique_ptr<pe::PeModule> module_;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 #include <qk/WideText.h>
@@ -24,10 +25,19 @@ namespace {
 // so it finds the session that created the record here rather than through
 // the record's host value: a broken module must not make the host follow
 // an address it handed out.
-std::vector<HostSession*>& liveSessions() {
-    static std::vector<HostSession*> sessions;
-    return sessions;
+struct LiveSessions {
+    std::mutex lock;
+    std::vector<HostSession*> sessions;
+};
+
+LiveSessions& liveSessions() {
+    static LiveSessions live;
+    return live;
 }
+
+// The sessions with a call into the plug-in under way on this thread,
+// innermost last: a request on this thread comes from one of their calls.
+thread_local std::vector<HostSession*> callingSessions;
 
 constexpr std::int32_t word(DspOpcode opcode) {
     return static_cast<std::int32_t>(opcode);
@@ -77,8 +87,10 @@ class HostSession::CallUnderWay {
 public:
     CallUnderWay(HostSession& session, PluginCall call) : session_(session) {
         session_.callsUnderWay_.push_back(call);
+        callingSessions.push_back(&session_);
     }
     ~CallUnderWay() {
+        callingSessions.pop_back();
         session_.callsMade_.push_back(session_.callsUnderWay_.back());
         session_.callsUnderWay_.pop_back();
         if (session_.callsMade_.size() > kCallsShown) session_.callsMade_.pop_front();
@@ -100,7 +112,9 @@ std::string hostRequestText(Side side, std::int32_t opcode) {
 }
 
 HostSession::HostSession(const Plugin& plugin, EchoRules echo) : plugin_(plugin), echo_(echo) {
-    liveSessions().push_back(this);
+    LiveSessions& live = liveSessions();
+    const std::lock_guard lock(live.lock);
+    live.sessions.push_back(this);
 }
 
 HostSession::~HostSession() {
@@ -114,8 +128,9 @@ HostSession::~HostSession() {
             close(static_cast<DspInstanceRecord*>(record));
         }
     }
-    auto& sessions = liveSessions();
-    sessions.erase(std::find(sessions.begin(), sessions.end(), this));
+    LiveSessions& live = liveSessions();
+    const std::lock_guard lock(live.lock);
+    live.sessions.erase(std::find(live.sessions.begin(), live.sessions.end(), this));
 }
 
 void* HostSession::make(std::int32_t index, std::int32_t code) {
@@ -270,8 +285,21 @@ StepOutcome HostSession::settle(GuiInstanceRecord* record) {
 ResultWord QK_CDECL HostSession::hostCallback(void* record, std::int32_t opcode, std::int32_t index,
                                               std::int32_t value, void* pointer, float floatValue) {
     const HostCodeRunning hostCode;  // what the host allocates here is its own
-    const auto& sessions = liveSessions();
     const HostRequest request{Side::Unknown, opcode, index, value, pointer, floatValue};
+    // Most often the session whose call is under way on this thread: found
+    // without looking at the sessions of other threads.
+    if (!callingSessions.empty()) {
+        HostSession* calling = callingSessions.back();
+        if (calling->records_.count(record) != 0 || calling->creating_ > 0) {
+            return calling->receive(record, request);
+        }
+    }
+    std::vector<HostSession*> sessions;
+    {
+        LiveSessions& live = liveSessions();
+        const std::lock_guard lock(live.lock);
+        sessions = live.sessions;
+    }
     for (HostSession* session : sessions) {
         if (session->records_.count(record) != 0) return session->receive(record, request);
     }
@@ -288,6 +316,7 @@ ResultWord HostSession::receive(void* record, HostRequest request) {
     const auto found = records_.find(record);
     request.side = found == records_.end() ? Side::Unknown : found->second;
     requests_.push_back(request);
+    if (onRequest) onRequest();
     if (!isTracedOnItsOwn(request)) {
         say([&] {
             return "  asks " + hostRequestText(request.side, request.opcode) + " for index " +

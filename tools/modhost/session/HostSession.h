@@ -62,6 +62,10 @@ struct EchoRules {
 // them opcodes, answers their requests, and holds every GUI pin's value as a
 // host does, one set of values per GUI instance.
 //
+// Threads: a session is driven by one thread at a time; sessions on
+// different threads may call their instances at once (the callback finds
+// the session whose call is under way on its thread).
+//
 // Notice echo: a module write that changes a pin's value is reported back to
 // the instance with a pin-changed notice of its own, after the notice that
 // caused it has returned (a queue, never a nested call). A write that leaves
@@ -138,6 +142,11 @@ public:
     // request of the module (pin reads and writes, text requests, the rest by
     // opcode) and every fault. Without it no such text is built.
     std::function<void(const std::string&)> trace;
+
+    // When set, called at every request of the module, before it is
+    // answered, on the thread that made the call: the threads check hands
+    // the other threads their turn there.
+    std::function<void()> onRequest;
 
     // The callback every instance gets.
     // Realigns the stack on entry: plug-in code may call with 4-byte alignment.

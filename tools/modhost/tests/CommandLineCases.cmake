@@ -607,6 +607,26 @@ PASSED   stress \(seed 41\)
 PASSED   stress \(seed 42\)
 PASSED   stress \(seed 43\)
 ]])
+# --split-threads: the DSP side on an audio thread, the GUI side on a GUI
+# thread; the replay names the option.
+modhost_cli_test(usage.help_validate_split_threads EXIT 0 ARGS validate --help
+  STDOUT_MATCHES [[
+  --split-threads +the stress check runs the DSP side on an audio thread and
+]])
+modhost_cli_test(validate.stress_split_threads EXIT 0
+  ARGS validate ${latch} --include stress --seed 5 --split-threads
+  STDOUT_MATCHES [[^validating [^
+]*
+PASSED   stress
+result: PASSED]])
+modhost_cli_test(validate.stress_split_threads_finds_planted_fault EXIT 1
+  ARGS validate ${corrupts} --include stress --seed 1 --split-threads
+  STDOUT_MATCHES [[
+FAILED   stress
+ +on the GUI thread, operation [0-9]+ of 4000: G[0-9]+: set (Level|Lamp) to -2147483648 \(outside its values\) and send its notice
+]] [[
+ +seed 1: modhost validate .*/corrupts_on_rare_value.so --include stress --seed 1 --split-threads replays it
+]])
 modhost_cli_test(validate.stress_crash_names_seed EXIT 1
   ARGS validate ${plugins}/crash_on_notice.so --include stress --seed 9
   STDERR_MATCHES ${crash_stderr}
@@ -754,6 +774,29 @@ foreach(sharing IN ITEMS SharedCounter BorrowedBuffer)
   endforeach()
 endforeach()
 
+# ---- threads, on a plug-in whose DSP and GUI sides share a scratch word ----
+# (tests/plugins/SharedScratchDsp.h.) Only threads finds it, in every run:
+# the lockstep run puts DSP calls in the middle of the GUI notice that fills
+# the word, writes Echo and then Copy from it. Its .so, and its DLL through
+# the loader in the 32-bit build.
+set(shared_scratch_files "so|${CMAKE_BINARY_DIR}/test-plugins/SharedScratch.so")
+if(TARGET peloader)
+  list(APPEND shared_scratch_files "dll|${win32_build_dir}/test-plugins/SharedScratch.dll")
+endif()
+passed_count(scratch_passed 19)
+math(EXPR scratch_skipped "1 + ${heap_skipped}")
+foreach(kind_and_file IN LISTS shared_scratch_files)
+  plugin_file_case(${kind_and_file})
+  modhost_cli_test(${prefix}validate.sides_share_a_scratch_word EXIT 1
+    ARGS validate ${file} ${needs_win32}
+    STDOUT_MATCHES [[
+FAILED   threads
+           GUI instance 1 on the GUI thread differs from its run alone at its step 4, pin 0 \(In\) set to 0 with its notice: "wrote Copy = -14", where alone: "wrote Copy = 0"; in the middle of it ran DSP instance 1's step 6, DSP opcode 13 \(audio thread 1\), DSP instance 2's step 6, DSP opcode 13 \(audio thread 2\) and 4 more steps of theirs
+PASSED   instances-independent
+PASSED   stress
+]] "result: FAILED \\(${scratch_passed} passed, 0 warned, 1 failed, 0 crashed, ${scratch_skipped} skipped\\)\n$")
+endforeach()
+
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
@@ -769,8 +812,8 @@ foreach(plugin IN LISTS registered_plugins)
   set(dll_passed ${registered_passed})
   if(shipped)
     set(passed ${all_passed})
-    # Through the loader the threads check skips: DLL code runs on the loading thread only.
-    set(dll_passed [[result: PASSED \(20 passed, 0 warned, 0 failed, 0 crashed, 1 skipped\)
+    # Through the loader too: each thread has a thread environment of its own.
+    set(dll_passed [[result: PASSED \(21 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]])
   endif()
   # The same checks qk_add_plugin gives a plug-in outside the tree (cmake/PluginChecks.cmake).
@@ -823,6 +866,16 @@ if(TARGET peloader)
   endforeach()
   modhost_cli_test(dll.refused.validate EXIT 2 ARGS validate ${damaged}/pe32plus.dll
     STDERR_LINE [[^modhost: .*/pe32plus.dll: PE32\+ \(64-bit\) image]])
+  # The stress check's sides on threads of their own, each with its thread
+  # environment from the loader.
+  if(TARGET Morvessa)
+    set(dll ${QK_WIN32_PLUGIN_DIR}/Morvessa.dll)
+    modhost_cli_test(dll.validate.stress_split_threads EXIT 0
+      ARGS validate ${dll} --include stress --seed 5 --split-threads NEEDS_WIN32_BUILD ${dll}
+      STDOUT_MATCHES [[
+PASSED   stress
+result: PASSED]])
+  endif()
   # A good DLL, but not a plug-in: the loader's test DLL.
   modhost_cli_test(dll.no_exports EXIT 2 ARGS run ${good_dll} --set Mode=1
     STDERR_LINE [[^modhost: .*/PeFixture.dll: exports neither getModuleProperties nor makeModule: not a plug-in of this format

@@ -11,10 +11,11 @@
 
 namespace {
 
-CheckResult stress(const char* path, std::uint64_t seed) {
+CheckResult stress(const char* path, std::uint64_t seed, bool onThreads = false) {
     const auto plugin = loadPlugin(path);
     CheckSettings settings;
     settings.seed = seed;
+    settings.stressOnThreads = onThreads;
     return checkNamed("stress")->run(*plugin, settings);
 }
 
@@ -44,6 +45,24 @@ TEST(StressCheckTest, FindsAPlantedFaultAndTheSeedReplaysIt) {
         EXPECT_TRUE(anyDetailContains(first, "is 0xDEAD, was 0x0"));
         const CheckResult again = stress(kCorruptsOnRareValuePath, seed);
         EXPECT_EQ(again.details, first.details) << "seed " << seed;
+    }
+}
+
+// The sides on threads of their own: a correct module passes, and the GUI
+// side's planted fault is found on the GUI thread, where the seed replays
+// it exactly whatever the audio thread did meanwhile.
+TEST(StressCheckTest, OnThreadsOfTheirOwnTheGuiSidesFaultIsFoundAndReplayed) {
+    for (const std::uint64_t seed : {1ull, 7ull, 12345ull}) {
+        const CheckResult correct = stress(kTestLatchPath, seed, true);
+        EXPECT_EQ(correct.status, CheckStatus::Passed)
+            << "seed " << seed << ": " << correct.details.front();
+        const CheckResult first = stress(kCorruptsOnRareValuePath, seed, true);
+        ASSERT_EQ(first.status, CheckStatus::Failed) << "seed " << seed;
+        EXPECT_EQ(first.details.front().rfind("on the GUI thread, operation ", 0), 0u)
+            << first.details.front();
+        EXPECT_TRUE(anyDetailContains(first, "is 0xDEAD, was 0x0"));
+        EXPECT_EQ(stress(kCorruptsOnRareValuePath, seed, true).details, first.details)
+            << "seed " << seed;
     }
 }
 

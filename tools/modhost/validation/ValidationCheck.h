@@ -36,10 +36,11 @@ struct CheckResult {
 };
 
 struct CheckSettings {
-    EchoRules echo;               // how far notices are followed
-    int instances = 50;           // instances of each side in the lifecycle check
-    std::uint64_t seed = 1;       // what a seeded check's random choices follow
-    int stressOperations = 4000;  // operations in one run of the stress check
+    EchoRules echo;                // how far notices are followed
+    int instances = 50;            // instances of each side in the lifecycle check
+    std::uint64_t seed = 1;        // what a seeded check's random choices follow
+    int stressOperations = 4000;   // operations in one run of the stress check
+    bool stressOnThreads = false;  // the stress check's DSP and GUI sides on threads of their own
 };
 
 // Which exports a check calls: without them it is SKIPPED.

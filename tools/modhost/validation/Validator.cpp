@@ -11,16 +11,18 @@
 namespace {
 
 // The seed of a seeded check that did not pass, and how to run it again.
-std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed) {
+std::string replayLine(const std::string& path, const ValidationCheck& check, std::uint64_t seed,
+                       bool splitThreads) {
     return "seed " + std::to_string(seed) + ": modhost validate " + shellWord(path) +
            " --include " + shellWord(check.name) + " --seed " + std::to_string(seed) +
-           " replays it";
+           (splitThreads ? " --split-threads" : "") + " replays it";
 }
 
 CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin,
                  const ValidationOptions& options, std::uint64_t seed) {
     CheckSettings settings;
     settings.seed = seed;
+    settings.stressOnThreads = options.splitThreads;
     CheckRun run{&check, std::nullopt, {}, {}};
     if (options.inProcess) {
         // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.
@@ -34,7 +36,7 @@ CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin,
         run.elapsed = isolated.elapsed;
     }
     if (check.seeded && isNotable(run.result.status)) {
-        run.result.details.push_back(replayLine(plugin.path(), check, seed));
+        run.result.details.push_back(replayLine(plugin.path(), check, seed, options.splitThreads));
     }
     if (check.seeded && options.repeat > 1) run.seed = seed;
     return run;

@@ -15,7 +15,8 @@ struct ValidationOptions {
     std::chrono::seconds timeout{5};             // how long one check may take in its child
     std::uint64_t seed = 0;                      // a seeded check's first seed
     int repeat = 1;                              // runs of a seeded check, on seed, seed + 1, ...
-    bool inProcess = false;  // run checks here, one after the other: for a debugger
+    bool splitThreads = false;  // the stress check's DSP and GUI sides on threads of their own
+    bool inProcess = false;     // run checks here, one after the other: for a debugger
 };
 
 // Validates the plug-ins in turn, telling `report` as it goes, and returns

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <qk/binary/DspOpcode.h>
@@ -23,12 +26,23 @@ using namespace qk;
 // The stress check: a long random sequence of what a host does, with every
 // rule the other checks hold the module to checked after each operation.
 // The sequence follows the seed alone, so a seed replays a failure exactly.
+//
+// With the sides on threads of their own (CheckSettings::stressOnThreads),
+// as a host runs them, two sequences run at once, each in a session of its
+// own: the DSP side's operations on an audio thread, from the seed, and the
+// GUI side's on a GUI thread, from a seed made from it. Each sequence still
+// follows its seed; how the two interleave does not.
 
 namespace {
 
 constexpr std::size_t kMaxLive = 6;   // instances of each side alive at once
 constexpr std::size_t kLogShown = 6;  // operations before a failure that its report shows
 constexpr unsigned kInsideChance = 70;
+// What the GUI thread's seed differs from the audio thread's by.
+constexpr std::uint64_t kGuiSeedMask = 0x9E3779B97F4A7C15;
+
+// Which side's operations a run makes.
+enum class StressSides { Both, Dsp, Gui };
 
 // An instance alive in the run, with its record's bytes as makeModule answered it.
 template <typename Record>
@@ -108,13 +122,24 @@ ValueChoices choicesFor(const PinInfo& pin) {
 
 class StressRun {
 public:
+    // A run of both sides, which reads the pin table itself.
     StressRun(const Plugin& plugin, const CheckSettings& settings)
         : session_(plugin, settings.echo),
           random_(settings.seed),
           operations_(settings.stressOperations) {}
+    // A run of one side, from its own seed, on the given pin table; its
+    // report names its thread.
+    StressRun(const Plugin& plugin, const CheckSettings& settings, StressSides sides,
+              std::uint64_t seed, const std::vector<PinInfo>& pins, std::string thread)
+        : session_(plugin, settings.echo),
+          random_(seed),
+          operations_(settings.stressOperations),
+          sides_(sides),
+          pins_(pins),
+          thread_(std::move(thread)) {}
 
     CheckResult run() {
-        session_.setPins(pinTableOf(session_).pins);
+        session_.setPins(pins_ ? *pins_ : pinTableOf(session_).pins);
         for (const PinInfo& pin : session_.pins()) choices_.push_back(choicesFor(pin));
         for (int number = 1; number <= operations_; ++number) {
             current_ = number;
@@ -137,26 +162,34 @@ private:
     struct Weighted {
         unsigned weight;
         Operation operation;
+        StressSides side;  // Both: an operation of either side
     };
+
+    bool makes(StressSides side) const {
+        return sides_ == StressSides::Both || side == StressSides::Both || side == sides_;
+    }
 
     // One operation, chosen by weight: notices most often, as in a host.
     void step() {
         static constexpr std::array<Weighted, 10> kOperations = {{
-            {8, &StressRun::createDsp},
-            {8, &StressRun::createGui},
-            {6, &StressRun::setUpDsp},
-            {6, &StressRun::openDsp},
-            {6, &StressRun::describePin},
-            {36, &StressRun::notice},
-            {3, &StressRun::refresh},
-            {5, &StressRun::unknownRequest},
-            {6, &StressRun::closeRandomDsp},
-            {6, &StressRun::closeRandomGui},
+            {8, &StressRun::createDsp, StressSides::Dsp},
+            {8, &StressRun::createGui, StressSides::Gui},
+            {6, &StressRun::setUpDsp, StressSides::Dsp},
+            {6, &StressRun::openDsp, StressSides::Dsp},
+            {6, &StressRun::describePin, StressSides::Dsp},
+            {36, &StressRun::notice, StressSides::Gui},
+            {3, &StressRun::refresh, StressSides::Gui},
+            {5, &StressRun::unknownRequest, StressSides::Both},
+            {6, &StressRun::closeRandomDsp, StressSides::Dsp},
+            {6, &StressRun::closeRandomGui, StressSides::Gui},
         }};
         unsigned total = 0;
-        for (const Weighted& entry : kOperations) total += entry.weight;
+        for (const Weighted& entry : kOperations) {
+            if (makes(entry.side)) total += entry.weight;
+        }
         auto roll = static_cast<unsigned>(random_.below(total));
         for (const Weighted& entry : kOperations) {
+            if (!makes(entry.side)) continue;
             if (roll < entry.weight) {
                 (this->*entry.operation)();
                 return;
@@ -296,8 +329,10 @@ private:
     void unknownRequest() {
         constexpr std::array<std::int32_t, 5> kBeyond = {100, 255, -1, INT_MIN, INT_MAX};
         const std::int32_t far = random_.pick(std::span<const std::int32_t>(kBeyond));
-        const auto roll = random_.below(3);
+        auto roll = random_.below(3);
         std::string what;
+        if (sides_ == StressSides::Gui) roll = 1;
+        if (sides_ == StressSides::Dsp && roll == 1) roll = 0;
         if (roll == 0) {
             LiveDsp& dsp = someDsp();
             const std::int32_t opcode =
@@ -385,8 +420,9 @@ private:
     // operations that led to it.
     CheckResult failure() {
         std::vector<std::string> details;
-        details.push_back("operation " + std::to_string(log_.back().first) + " of " +
-                          std::to_string(operations_) + ": " + log_.back().second);
+        details.push_back((thread_.empty() ? "" : "on " + thread_ + ", ") + "operation " +
+                          std::to_string(log_.back().first) + " of " + std::to_string(operations_) +
+                          ": " + log_.back().second);
         details.insert(details.end(), problems_.begin(), problems_.end());
         if (log_.size() > 1) details.emplace_back("leading up to it:");
         for (std::size_t i = 0; i + 1 < log_.size(); ++i) {
@@ -402,7 +438,10 @@ private:
     HostSession session_;
     SeededRandom random_;
     int operations_;
-    std::vector<ValueChoices> choices_;  // by pin index
+    StressSides sides_ = StressSides::Both;
+    std::optional<std::vector<PinInfo>> pins_;  // given, or read by the run
+    std::string thread_;                        // "the audio thread", or empty: the caller's
+    std::vector<ValueChoices> choices_;         // by pin index
     std::vector<LiveDsp> dsps_;
     std::vector<LiveGui> guis_;
     int dspCount_ = 0;
@@ -412,11 +451,47 @@ private:
     std::vector<std::string> problems_;
 };
 
+// One side's run on a thread of its own, readied for the plug-in.
+void runSideOnThread(const Plugin& plugin, StressRun& run, CheckResult& result) {
+    try {
+        plugin.enterThread();
+        result = run.run();
+    } catch (const std::exception& caught) {
+        result = {CheckStatus::Failed, {caught.what()}};
+    }
+}
+
+CheckResult stressOnThreads(const Plugin& plugin, const CheckSettings& settings) {
+    std::vector<PinInfo> pins;
+    {
+        HostSession session(plugin, settings.echo);
+        pins = pinTableOf(session).pins;
+    }
+    StressRun audio(plugin, settings, StressSides::Dsp, settings.seed, pins, "the audio thread");
+    StressRun gui(plugin, settings, StressSides::Gui, settings.seed ^ kGuiSeedMask, pins,
+                  "the GUI thread");
+    CheckResult audioResult;
+    CheckResult guiResult;
+    std::thread audioThread(runSideOnThread, std::cref(plugin), std::ref(audio),
+                            std::ref(audioResult));
+    std::thread guiThread(runSideOnThread, std::cref(plugin), std::ref(gui), std::ref(guiResult));
+    audioThread.join();
+    guiThread.join();
+    CheckResult result;
+    for (const CheckResult* side : {&audioResult, &guiResult}) {
+        if (side->status == CheckStatus::Passed) continue;
+        result.status = CheckStatus::Failed;
+        result.details.insert(result.details.end(), side->details.begin(), side->details.end());
+    }
+    return result;
+}
+
 }  // namespace
 
 namespace {
 
 CheckResult checkStress(const Plugin& plugin, const CheckSettings& settings) {
+    if (settings.stressOnThreads) return stressOnThreads(plugin, settings);
     return StressRun(plugin, settings).run();
 }
 

@@ -1,13 +1,36 @@
 // Several threads at once, each driving instances of its own, as a host
-// with several threads does. The exports and the DSP side may be called from
-// any thread at any time. The GUI side may rely on the host calling a
-// library's GUI instances from one thread at a time (all GUI instances of a
-// library share one pin accessor), so the GUI calls here take turns under
-// one lock, interleaved between the threads, while creating GUI instances
-// stays free. What the host can check is then that no other state is shared:
-// every thread sees exactly what one thread alone sees. A race that happens
-// not to change an answer shows only under ThreadSanitizer (native-tsan).
+// with several threads does, in two runs.
+//
+// In the first, a GUI thread drives a GUI instance and two audio threads a
+// DSP instance each, every one with a script of its own, in lockstep: one
+// thread runs at a time, and it hands the turn to the next at the end of
+// each step and at every request its instance sends the host (the GUI
+// thread's call is then still under way: another thread's DSP call runs in
+// the middle of it, as it can on a host's audio thread). The order follows
+// the scripts alone, so a static that instances on different threads share
+// (a counter, a scratch buffer a call writes before it calls the host and
+// reads after) changes an answer in every run: each instance must answer as
+// in its run alone, which happens in a child process forked before any
+// instance exists. A thread that does not hand its turn on (the plug-in
+// holds a lock while it calls the host, and another thread waits for it)
+// ends the lockstep after a while; the threads then run freely.
+//
+// In the second, four threads run freely. The exports and the DSP side may
+// be called from any thread at any time. The GUI side may rely on the host
+// calling a library's GUI instances from one thread at a time (all GUI
+// instances of a library share one pin accessor), so the GUI calls there
+// take turns under one lock, interleaved between the threads, while creating
+// GUI instances stays free. Every thread must see what one thread alone
+// sees. A race that happens not to change an answer shows only under
+// ThreadSanitizer (native-tsan), which the lockstep's hand-offs hide from it.
+//
+// Every thread readies itself for the plug-in first (Plugin::enterThread:
+// a DLL's thread gets its thread environment from the loader).
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,10 +46,196 @@
 
 #include "validation/checks/CheckSupport.h"
 #include "validation/checks/Findings.h"
+#include "validation/checks/InstanceScripts.h"
 
 using namespace qk;
 
 namespace {
+
+// The lockstep run: its scripts, fixed so that every run gives the same.
+constexpr int kLockstepSteps = 10;
+constexpr std::uint64_t kLockstepSeed = 0x7EAD5;
+// How long a thread waits for its turn before the lockstep is given up.
+constexpr auto kPatience = std::chrono::seconds(2);
+
+// A thread of the lockstep run and the instance it drives.
+struct HostThread {
+    std::string name;  // "the GUI thread"
+    InstanceScript script;
+};
+
+// A stretch of a step that a thread ran with the turn.
+struct Stretch {
+    std::size_t thread;
+    std::size_t step;
+};
+
+// The turn of the lockstep run: which thread may run, handed on in a fixed
+// round, and every stretch in the order they ran.
+class Turns {
+public:
+    explicit Turns(std::size_t threads) : done_(threads, false) {}
+
+    // Waits for `thread`'s turn (or until the lockstep is given up), which
+    // it then spends on `step`.
+    void take(std::size_t thread, std::size_t step) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, kPatience, [&] { return free_ || holder_ == thread; })) {
+            free_ = true;
+            changed_.notify_all();
+        }
+        stretches_.push_back({thread, step});
+    }
+    void handOn(std::size_t thread, std::size_t step) {
+        pass(thread, false);
+        take(thread, step);
+    }
+    void finish(std::size_t thread) { pass(thread, true); }
+
+    // Valid once every thread has finished.
+    const std::vector<Stretch>& stretches() const { return stretches_; }
+
+private:
+    void pass(std::size_t thread, bool done) {
+        const std::lock_guard lock(mutex_);
+        done_[thread] = done;
+        for (std::size_t k = 1; k <= done_.size(); ++k) {
+            const std::size_t next = (thread + k) % done_.size();
+            if (done_[next]) continue;
+            holder_ = next;
+            break;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<bool> done_;
+    std::size_t holder_ = 0;
+    bool free_ = false;  // the lockstep was given up
+    std::vector<Stretch> stretches_;
+};
+
+std::vector<HostThread> lockstepThreads(const std::vector<PinInfo>& pins) {
+    std::vector<InstanceScript> scripts =
+        makeInstanceScripts(pins, 1, 2, kLockstepSteps, kLockstepSeed);
+    return {{"the GUI thread", std::move(scripts[0])},
+            {"audio thread 1", std::move(scripts[1])},
+            {"audio thread 2", std::move(scripts[2])}};
+}
+
+// One thread of the lockstep run: its script, in a session of its own,
+// handing the turn on after each step and at each request.
+void runLockstepThread(const Plugin& plugin, const CheckSettings& settings,
+                       const std::vector<PinInfo>& pins, const HostThread& thread, std::size_t me,
+                       Turns& turns, ScriptRecord& seen, std::string& error) {
+    std::size_t step = 0;
+    turns.take(me, step);
+    try {
+        plugin.enterThread();
+        ScriptSession run(plugin, settings, pins);
+        run.session().onRequest = [&] { turns.handOn(me, step); };
+        void* record = nullptr;
+        for (; step < thread.script.steps.size(); ++step) {
+            seen.push_back(run.perform(record, thread.script, thread.script.steps[step]));
+            if (step + 1 < thread.script.steps.size()) turns.handOn(me, step + 1);
+        }
+    } catch (const std::exception& caught) {
+        error = caught.what();
+    }
+    turns.finish(me);
+}
+
+// "DSP instance 1's step 4, DSP opcode 13 (audio thread 1)".
+std::string stretchText(const std::vector<HostThread>& threads, const Stretch& stretch,
+                        const std::vector<PinInfo>& pins) {
+    const HostThread& thread = threads[stretch.thread];
+    return thread.script.name + "'s step " + std::to_string(stretch.step + 1) + ", " +
+           scriptStepText(thread.script.steps[stretch.step], pins) + " (" + thread.name + ")";
+}
+
+// What ran on the other threads in the middle of `thread`'s step (the first
+// step of each, and how many more), or else just before it.
+std::string otherThreadsText(const std::vector<HostThread>& threads,
+                             const std::vector<Stretch>& stretches, std::size_t thread,
+                             std::size_t step, const std::vector<PinInfo>& pins) {
+    std::size_t first = stretches.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        if (stretches[i].thread != thread || stretches[i].step != step) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    if (first == stretches.size()) return "";
+    std::vector<Stretch> during;  // each other step once, in the order they began
+    for (std::size_t i = first; i < last; ++i) {
+        const Stretch& other = stretches[i];
+        const bool listed = std::any_of(during.begin(), during.end(), [&](const Stretch& known) {
+            return known.thread == other.thread && known.step == other.step;
+        });
+        if (other.thread != thread && !listed) during.push_back(other);
+    }
+    if (during.empty()) {
+        for (std::size_t i = first; i-- > 0;) {
+            if (stretches[i].thread != thread) {
+                return "; it came after " + stretchText(threads, stretches[i], pins);
+            }
+        }
+        return "";
+    }
+    std::string text = "; in the middle of it ran ";
+    std::vector<std::size_t> named;  // the threads whose first step is named
+    std::size_t more = 0;
+    for (const Stretch& other : during) {
+        if (std::find(named.begin(), named.end(), other.thread) != named.end()) {
+            ++more;
+            continue;
+        }
+        text += (named.empty() ? "" : ", ") + stretchText(threads, other, pins);
+        named.push_back(other.thread);
+    }
+    if (more > 0) text += " and " + std::to_string(more) + " more steps of theirs";
+    return text;
+}
+
+// The lockstep run, each thread's record against its run alone.
+void checkLockstep(const Plugin& plugin, const CheckSettings& settings,
+                   const std::vector<PinInfo>& pins, Findings& findings) {
+    const std::vector<HostThread> threads = lockstepThreads(pins);
+    std::vector<InstanceScript> scripts;
+    for (const HostThread& thread : threads) scripts.push_back(thread.script);
+    const std::vector<AloneRun> alone = runScriptsAlone(plugin, settings, pins, scripts);
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+        if (!alone[t].finished) findings.fail(threads[t].script.name + ": " + alone[t].why);
+    }
+
+    Turns turns(threads.size());
+    std::vector<ScriptRecord> seen(threads.size());
+    std::vector<std::string> errors(threads.size());
+    std::vector<std::thread> running;
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+        running.emplace_back(runLockstepThread, std::cref(plugin), std::cref(settings),
+                             std::cref(pins), std::cref(threads[t]), t, std::ref(turns),
+                             std::ref(seen[t]), std::ref(errors[t]));
+    }
+    for (std::thread& thread : running) thread.join();
+
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+        const HostThread& thread = threads[t];
+        if (!errors[t].empty()) findings.fail(thread.name + ": " + errors[t]);
+        if (!alone[t].finished) continue;
+        const ScriptRecord& aloneRecord = alone[t].record;
+        for (std::size_t step = 0; step < seen[t].size() && step < aloneRecord.size(); ++step) {
+            if (seen[t][step] == aloneRecord[step]) continue;
+            findings.fail(thread.script.name + " on " + thread.name +
+                          " differs from its run alone at its step " + std::to_string(step + 1) +
+                          ", " + scriptStepText(thread.script.steps[step], pins) + ": " +
+                          firstLineDifference(seen[t][step], aloneRecord[step]) +
+                          otherThreadsText(threads, turns.stretches(), t, step, pins));
+            break;
+        }
+    }
+}
 
 constexpr int kThreads = 4;
 constexpr int kRounds = 25;
@@ -172,21 +381,20 @@ std::string difference(const Behaviour& seen, const Behaviour& alone) {
 namespace {
 
 CheckResult checkThreads(const Plugin& plugin, const CheckSettings& settings) {
-    if (plugin.allocatesThroughLoader()) {
-        return {CheckStatus::Skipped,
-                {"the PE loader gives DLL code the thread environment of the thread that loaded "
-                 "it, so modhost calls a DLL from that thread only"}};
-    }
     if (plugin.getModuleProperties() == nullptr) {
         return {CheckStatus::Skipped, {"getModuleProperties is not exported"}};
     }
     Findings findings;
-    std::int32_t pins = 0;
+    std::vector<PinInfo> pinTable;
     {
         HostSession session(plugin, settings.echo);
-        pins = static_cast<std::int32_t>(pinTableOf(session).pins.size());
+        pinTable = pinTableOf(session).pins;
     }
+    const auto pins = static_cast<std::int32_t>(pinTable.size());
     if (pins == 0) return findings.result();
+    // The free run's findings would depend on timing: it runs once the lockstep passes.
+    checkLockstep(plugin, settings, pinTable, findings);
+    if (findings.anyFailure()) return findings.result();
     Library library{plugin, pins, {}};
 
     std::vector<Behaviour> alone;
@@ -203,6 +411,13 @@ CheckResult checkThreads(const Plugin& plugin, const CheckSettings& settings) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            try {
+                plugin.enterThread();
+            } catch (const std::exception& caught) {
+                const std::lock_guard<std::mutex> one(reportLock);
+                findings.fail("thread " + std::to_string(t + 1) + ": " + caught.what());
+                return;
+            }
             ThreadHost host(pins);
             ThreadHost::current = &host;
             for (int round = 0; round < kRounds; ++round) {
@@ -227,13 +442,19 @@ CheckResult checkThreads(const Plugin& plugin, const CheckSettings& settings) {
 const CheckRegistration kThreadsCheck{
     {.name = "threads",
      .description = "instances driven from several threads at once, GUI calls one thread at a "
-                    "time, each thread seeing what one thread alone sees",
+                    "time (a GUI thread and two audio threads in lockstep, DSP calls in the "
+                    "middle of GUI calls, then four threads freely), each seeing what one thread "
+                    "alone sees",
      .runOrder = 190,
      .needs = NeededExports::MakeModule,
      .run = checkThreads,
      .failureMeans =
          "Instances driven from several threads at once saw something other than one thread alone "
-         "sees: they share state (a static or global variable) that is not safe to share.",
+         "sees: they share state (a static or global variable) that is not safe to share, such "
+         "as a scratch buffer a GUI call fills before it calls the host and reads after, which a "
+         "DSP call on the audio thread overwrites meanwhile. The message names the instance, its "
+         "thread, its first step that differs, what it did there and alone, and what the other "
+         "threads ran in the middle of it.",
      .fix = "Keep state in members of the instance. The host calls DSP instances on several "
             "threads at once, and GUI instances one thread at a time: what every instance of the "
             "library shares must be constant, or guarded."}};

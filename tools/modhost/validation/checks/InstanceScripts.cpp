@@ -1,0 +1,342 @@
+#include "validation/checks/InstanceScripts.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <qk/binary/DspEvent.h>
+#include <qk/binary/DspOpcode.h>
+#include <qk/binary/PinDescription.h>
+#include <qk/binary/RoutineRef.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "session/PinValueText.h"
+#include "text/SeededRandom.h"
+#include "validation/checks/CheckSupport.h"
+
+using namespace qk;
+
+namespace {
+
+// A run alone that hangs ends itself after this long.
+constexpr unsigned kSoloSeconds = 30;
+
+// A record's lines, each preceded by its length, steps by their count.
+void appendCounted(std::string& out, const std::string& text) {
+    out += std::to_string(text.size()) + ":" + text;
+}
+
+std::string encodeRecord(const ScriptRecord& record) {
+    std::string out;
+    appendCounted(out, std::to_string(record.size()));
+    for (const StepLines& lines : record) {
+        appendCounted(out, std::to_string(lines.size()));
+        for (const std::string& line : lines) appendCounted(out, line);
+    }
+    return out;
+}
+
+// The next counted text at `at`, which moves past it; false when the text ends early.
+bool takeCounted(const std::string& in, std::size_t& at, std::string& text) {
+    const std::size_t colon = in.find(':', at);
+    if (colon == std::string::npos) return false;
+    const std::size_t size = std::stoul(in.substr(at, colon - at));
+    if (colon + 1 + size > in.size()) return false;
+    text = in.substr(colon + 1, size);
+    at = colon + 1 + size;
+    return true;
+}
+
+bool decodeRecord(const std::string& in, ScriptRecord& record) {
+    std::size_t at = 0;
+    std::string count;
+    if (!takeCounted(in, at, count)) return false;
+    record.resize(std::stoul(count));
+    for (StepLines& lines : record) {
+        if (!takeCounted(in, at, count)) return false;
+        lines.resize(std::stoul(count));
+        for (std::string& line : lines) {
+            if (!takeCounted(in, at, line)) return false;
+        }
+    }
+    return true;
+}
+
+void writeRecordText(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+std::string readRecordText(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::vector<InstanceScript> makeInstanceScripts(const std::vector<PinInfo>& pins, int guis,
+                                                int dsps, int steps, std::uint64_t seed) {
+    SeededRandom random(seed);
+    std::vector<InstanceScript> scripts;
+    for (int n = 1; n <= guis + dsps; ++n) {
+        InstanceScript script;
+        const bool gui = n <= guis;
+        script.side = gui ? Side::Gui : Side::Dsp;
+        script.name =
+            std::string(gui ? "GUI" : "DSP") + " instance " + std::to_string(gui ? n : n - guis);
+        script.steps.push_back({ScriptStep::Kind::Create});
+        if (!gui) script.steps.push_back({ScriptStep::Kind::Open});
+        for (int s = 0; s < steps && !pins.empty(); ++s) {
+            const auto pin = static_cast<std::int32_t>(random.below(pins.size()));
+            const std::vector<std::int32_t> values =
+                valuesToTry(pins[static_cast<std::size_t>(pin)]);
+            const std::int32_t word = random.pick(std::span<const std::int32_t>(values));
+            if (gui) {
+                script.steps.push_back({ScriptStep::Kind::SetPin, pin, word});
+                continue;
+            }
+            constexpr ScriptStep::Kind kDspKinds[] = {ScriptStep::Kind::DescribePin,
+                                                      ScriptStep::Kind::Event,
+                                                      ScriptStep::Kind::RoutineInfo};
+            script.steps.push_back(
+                {random.pick(std::span<const ScriptStep::Kind>(kDspKinds)), pin, word});
+        }
+        script.steps.push_back({ScriptStep::Kind::Close});
+        scripts.push_back(std::move(script));
+    }
+    return scripts;
+}
+
+std::string scriptStepText(const ScriptStep& step, const std::vector<PinInfo>& pins) {
+    const auto pinText = [&] { return pinLabel(pins[static_cast<std::size_t>(step.pin)]); };
+    switch (step.kind) {
+        case ScriptStep::Kind::Create:
+            return "its creation";
+        case ScriptStep::Kind::SetPin:
+            return pinText() + " set to " +
+                   formatPinValue(pins[static_cast<std::size_t>(step.pin)], step.word) +
+                   " with its notice";
+        case ScriptStep::Kind::Open:
+            return "DSP opcode 0 (open)";
+        case ScriptStep::Kind::DescribePin:
+            return "DSP opcode 6 for " + pinText();
+        case ScriptStep::Kind::Event:
+            return "a pin-status event for " + pinText() + " with status " +
+                   std::to_string(step.word);
+        case ScriptStep::Kind::RoutineInfo:
+            return "DSP opcode 13";
+        case ScriptStep::Kind::Close:
+            return "its close";
+    }
+    return "a step";
+}
+
+ScriptSession::ScriptSession(const Plugin& plugin, const CheckSettings& settings,
+                             const std::vector<PinInfo>& pins)
+    : session_(plugin, settings.echo) {
+    session_.setPins(pins);
+}
+
+StepLines ScriptSession::perform(void*& record, const InstanceScript& script,
+                                 const ScriptStep& step) {
+    session_.clearRequests();
+    StepLines lines;
+    if (step.kind == ScriptStep::Kind::Create) {
+        record = session_.make(0, script.side == Side::Gui ? kGuiCode : kDspCode);
+        lines.push_back(record == nullptr ? "makeModule answered null" : "created");
+    } else if (record == nullptr) {
+        return lines;
+    } else if (script.side == Side::Gui) {
+        performGui(static_cast<GuiInstanceRecord*>(record), step, lines);
+    } else {
+        performDsp(static_cast<DspInstanceRecord*>(record), step, lines);
+    }
+    for (const HostRequest& request : session_.requests()) {
+        lines.push_back("asked " + hostRequestText(request.side, request.opcode) + " for index " +
+                        std::to_string(request.index) + ", value " + std::to_string(request.value));
+    }
+    if (step.kind == ScriptStep::Kind::Close) record = nullptr;
+    return lines;
+}
+
+void ScriptSession::performGui(GuiInstanceRecord* gui, const ScriptStep& step, StepLines& lines) {
+    if (step.kind == ScriptStep::Kind::Close) {
+        lines.push_back("close answered " + std::to_string(session_.close(gui)));
+        return;
+    }
+    const StepOutcome outcome = session_.setPin(gui, step.pin, step.word);
+    for (const ModuleWrite& write : outcome.writes) {
+        lines.push_back("wrote " + pinNameAt(session_.pins(), write.pin) + " = " +
+                        std::to_string(write.word));
+    }
+    std::string held = "pins then held";
+    for (std::size_t pin = 0; pin < session_.pins().size(); ++pin) {
+        held += " " + std::to_string(session_.pinWord(gui, static_cast<std::int32_t>(pin)));
+    }
+    lines.push_back(held);
+    if (!outcome.settled) lines.push_back("never settled");
+}
+
+void ScriptSession::performDsp(DspInstanceRecord* dsp, const ScriptStep& step, StepLines& lines) {
+    switch (step.kind) {
+        case ScriptStep::Kind::Open:
+            sendDsp(dsp, DspOpcode::SetSampleRate, 0, 0, nullptr, 48000.0f);
+            sendDsp(dsp, DspOpcode::SetBlockSize, 0, 128);
+            lines.push_back("open answered " + std::to_string(sendDsp(dsp, DspOpcode::Open)));
+            return;
+        case ScriptStep::Kind::DescribePin:
+            describePin(dsp, step.pin, lines);
+            return;
+        case ScriptStep::Kind::Event: {
+            DspEvent event{
+                0, toWord(DspEventType::PinStatus),      static_cast<std::uint32_t>(step.word),
+                0, static_cast<std::uint32_t>(step.pin), 0};
+            session_.sendEvent(dsp, event);
+            return;
+        }
+        case ScriptStep::Kind::RoutineInfo:
+            routineInfo(dsp, lines);
+            return;
+        case ScriptStep::Kind::Close:
+            lines.push_back("close answered " + std::to_string(session_.close(dsp)));
+            return;
+        default:
+            return;
+    }
+}
+
+void ScriptSession::describePin(DspInstanceRecord* dsp, std::int32_t pin, StepLines& lines) {
+    PinDescription description{};
+    const ResultWord answer = sendDsp(dsp, DspOpcode::DescribePin, pin, 0, &description);
+    lines.push_back("answered " + std::to_string(answer));
+    if (answer != 1) return;
+    lines.push_back("direction " + std::to_string(description.direction) + ", datatype " +
+                    std::to_string(description.datatype) + ", flags " +
+                    std::to_string(description.flags));
+    lines.push_back("name " + std::string(description.name == nullptr ? "null" : description.name));
+    lines.push_back("list text " +
+                    std::string(description.listText == nullptr ? "null" : description.listText));
+}
+
+// The record DSP opcode 13 answers is the library's one, rewritten by
+// every instance asked: only what it holds right after this instance's
+// call is compared, and no address.
+void ScriptSession::routineInfo(DspInstanceRecord* dsp, StepLines& lines) {
+    const ResultWord answer = sendDsp(dsp, DspOpcode::GetRoutineInfo);
+    if (answer == 0) {
+        lines.push_back("answered 0");
+        return;
+    }
+    const auto* info = reinterpret_cast<const RoutineRefInfo*>(answer);
+    lines.push_back("answered a record holding " + std::to_string(info->one) + ", " +
+                    std::to_string(info->refSize) + ", " + std::to_string(info->zero));
+}
+
+ResultWord ScriptSession::sendDsp(DspInstanceRecord* dsp, DspOpcode opcode, std::int32_t index,
+                                  std::int32_t value, void* pointer, float floatValue) {
+    return session_.sendDsp(dsp, static_cast<std::int32_t>(opcode), index, value, pointer,
+                            floatValue);
+}
+
+namespace {
+
+// A run alone under way in a child process: what the parent reads its record from.
+struct AloneChild {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+// Forks the child that runs the script alone and writes its record; false
+// and the reason when there is no child.
+bool startAlone(const Plugin& plugin, const CheckSettings& settings,
+                const std::vector<PinInfo>& pins, const InstanceScript& script, AloneChild& child,
+                std::string& why) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        why = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(fds[0]);
+        // Ends with the check's process (killed at its timeout), or on its own after a while.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(kSoloSeconds);
+        ScriptRecord alone;
+        {
+            ScriptSession run(plugin, settings, pins);
+            void* instance = nullptr;
+            for (const ScriptStep& step : script.steps) {
+                alone.push_back(run.perform(instance, script, step));
+            }
+        }
+        writeRecordText(fds[1], encodeRecord(alone));
+        _exit(0);  // no destructors or buffered output of the parent's
+    }
+    close(fds[1]);
+    if (child.pid < 0) {
+        close(fds[0]);
+        why = std::string("cannot fork: ") + std::strerror(errno);
+        return false;
+    }
+    child.output = fds[0];
+    return true;
+}
+
+// Reads the child's record and waits for its end.
+AloneRun finishAlone(const AloneChild& child, const InstanceScript& script) {
+    AloneRun run;
+    const std::string text = readRecordText(child.output);
+    close(child.output);
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        run.why = "its run alone ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                  strsignal(WTERMSIG(status)) + ")";
+    } else if (!decodeRecord(text, run.record) || run.record.size() != script.steps.size()) {
+        run.why = "its run alone gave no complete record";
+    } else {
+        run.finished = true;
+    }
+    return run;
+}
+
+}  // namespace
+
+std::vector<AloneRun> runScriptsAlone(const Plugin& plugin, const CheckSettings& settings,
+                                      const std::vector<PinInfo>& pins,
+                                      const std::vector<InstanceScript>& scripts) {
+    // Every child is forked before any of them is read: the runs overlap.
+    std::vector<AloneRun> runs(scripts.size());
+    std::vector<AloneChild> children(scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        runs[i].finished = startAlone(plugin, settings, pins, scripts[i], children[i], runs[i].why);
+    }
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        if (runs[i].finished) runs[i] = finishAlone(children[i], scripts[i]);
+    }
+    return runs;
+}
+
+std::string firstLineDifference(const StepLines& seen, const StepLines& alone) {
+    std::size_t line = 0;
+    while (line < seen.size() && line < alone.size() && seen[line] == alone[line]) ++line;
+    const auto lineAt = [](const StepLines& lines, std::size_t at) {
+        return at < lines.size() ? "\"" + lines[at] + "\"" : std::string("nothing more");
+    };
+    return lineAt(seen, line) + ", where alone: " + lineAt(alone, line);
+}
