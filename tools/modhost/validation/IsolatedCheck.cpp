@@ -9,15 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "validation/ChildProcess.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ChildProcess::Clock;
 
 // The child's end of the report pipe, while a check runs in a child; -1 elsewhere.
 int progressFd = -1;
@@ -52,16 +53,6 @@ std::optional<CheckResult> deserialise(const std::string& text) {
     return result;
 }
 
-void writeAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;
-        written += static_cast<std::size_t>(count);
-    }
-}
-
 [[noreturn]] void runInChild(const ValidationCheck& check, const Plugin& plugin,
                              const CheckSettings& settings, int reportFd) {
     dup2(STDERR_FILENO, STDOUT_FILENO);
@@ -72,37 +63,6 @@ void writeAll(int fd, const std::string& text) {
     writeAll(reportFd, serialise(runCheckCatching(check, plugin, settings)));
     // No exit handlers: they belong to the parent, and a plug-in's could hang.
     _exit(0);
-}
-
-// Reads the child's report until it closes the pipe or the deadline passes.
-// Returns false on timeout.
-bool readReport(int fd, Clock::time_point deadline, std::string& report) {
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd watched{fd, POLLIN, 0};
-        const int ready = poll(&watched, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        char buffer[4096];
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return true;
-        report.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-// Waits for the child to end, at most until the deadline; false when it did not.
-bool waitUntil(pid_t child, Clock::time_point deadline, int& status) {
-    constexpr auto kPollInterval = std::chrono::milliseconds(2);
-    for (;;) {
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child) return true;
-        if (ended < 0 && errno != EINTR) return false;
-        if (Clock::now() >= deadline) return false;
-        usleep(static_cast<useconds_t>(std::chrono::microseconds(kPollInterval).count()));
-    }
 }
 
 std::string secondsText(std::chrono::milliseconds duration) {
@@ -167,37 +127,16 @@ IsolatedResult runCheckIsolated(const ValidationCheck& check, const Plugin& plug
     const auto elapsed = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     };
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        return {
-            {CheckStatus::Crashed, {std::string("cannot create a pipe: ") + std::strerror(errno)}},
-            elapsed()};
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        return {{CheckStatus::Crashed,
-                 {std::string("cannot start a process: ") + std::strerror(errno)}},
-                elapsed()};
-    }
-    if (child == 0) {
-        close(pipeFds[0]);
-        runInChild(check, plugin, settings, pipeFds[1]);
-    }
-    close(pipeFds[1]);
+    std::string why;
+    const auto child = ChildProcess::start(
+        [&](int reportFd) { runInChild(check, plugin, settings, reportFd); }, why);
+    if (child == nullptr) return {{CheckStatus::Crashed, {why}}, elapsed()};
     std::string report;
     const auto deadline = start + timeout;
     int status = 0;
-    const bool finished =
-        readReport(pipeFds[0], deadline, report) && waitUntil(child, deadline, status);
-    close(pipeFds[0]);
+    const bool finished = child->read(report, deadline) && child->wait(status, deadline);
     if (!finished) {
-        kill(child, SIGKILL);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        child->kill();
         return {{CheckStatus::Failed,
                  {"did not finish within " + secondsText(timeout) +
                   ": the plug-in hangs or is far too slow" + lastProgress(report)}},

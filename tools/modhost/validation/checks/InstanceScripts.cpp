@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 
 #include <qk/binary/DspEvent.h>
 #include <qk/binary/DspOpcode.h>
@@ -14,6 +15,7 @@
 
 #include "session/PinValueText.h"
 #include "text/SeededRandom.h"
+#include "validation/ChildProcess.h"
 #include "validation/checks/CheckSupport.h"
 
 using namespace qk;
@@ -62,27 +64,6 @@ bool decodeRecord(const std::string& in, ScriptRecord& record) {
         }
     }
     return true;
-}
-
-void writeRecordText(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        written += static_cast<std::size_t>(n);
-    }
-}
-
-std::string readRecordText(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 }  // namespace
@@ -253,57 +234,36 @@ ResultWord ScriptSession::sendDsp(DspInstanceRecord* dsp, DspOpcode opcode, std:
 
 namespace {
 
-// A run alone under way in a child process: what the parent reads its record from.
-struct AloneChild {
-    pid_t pid = -1;
-    int output = -1;
-};
-
-// Forks the child that runs the script alone and writes its record; false
-// and the reason when there is no child.
-bool startAlone(const Plugin& plugin, const CheckSettings& settings,
-                const std::vector<PinInfo>& pins, const InstanceScript& script, AloneChild& child,
-                std::string& why) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        why = std::string("cannot create a pipe: ") + std::strerror(errno);
-        return false;
-    }
-    child.pid = fork();
-    if (child.pid == 0) {
-        close(fds[0]);
-        // Ends with the check's process (killed at its timeout), or on its own after a while.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        alarm(kSoloSeconds);
-        ScriptRecord alone;
-        {
-            ScriptSession run(plugin, settings, pins);
-            void* instance = nullptr;
-            for (const ScriptStep& step : script.steps) {
-                alone.push_back(run.perform(instance, script, step));
+// Forks the child that runs the script alone and writes its record; null,
+// with the reason, when there is no child.
+std::unique_ptr<ChildProcess> startAlone(const Plugin& plugin, const CheckSettings& settings,
+                                         const std::vector<PinInfo>& pins,
+                                         const InstanceScript& script, std::string& why) {
+    return ChildProcess::start(
+        [&](int recordFd) {
+            // Ends with the check's process (killed at its timeout), or on its own after a while.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            alarm(kSoloSeconds);
+            ScriptRecord alone;
+            {
+                ScriptSession run(plugin, settings, pins);
+                void* instance = nullptr;
+                for (const ScriptStep& step : script.steps) {
+                    alone.push_back(run.perform(instance, script, step));
+                }
             }
-        }
-        writeRecordText(fds[1], encodeRecord(alone));
-        _exit(0);  // no destructors or buffered output of the parent's
-    }
-    close(fds[1]);
-    if (child.pid < 0) {
-        close(fds[0]);
-        why = std::string("cannot fork: ") + std::strerror(errno);
-        return false;
-    }
-    child.output = fds[0];
-    return true;
+            writeAll(recordFd, encodeRecord(alone));
+        },
+        why);
 }
 
 // Reads the child's record and waits for its end.
-AloneRun finishAlone(const AloneChild& child, const InstanceScript& script) {
+AloneRun finishAlone(ChildProcess& child, const InstanceScript& script) {
     AloneRun run;
-    const std::string text = readRecordText(child.output);
-    close(child.output);
+    std::string text;
+    child.read(text);
     int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    child.wait(status);
     if (WIFSIGNALED(status)) {
         run.why = "its run alone ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
                   strsignal(WTERMSIG(status)) + ")";
@@ -322,12 +282,12 @@ std::vector<AloneRun> runScriptsAlone(const Plugin& plugin, const CheckSettings&
                                       const std::vector<InstanceScript>& scripts) {
     // Every child is forked before any of them is read: the runs overlap.
     std::vector<AloneRun> runs(scripts.size());
-    std::vector<AloneChild> children(scripts.size());
+    std::vector<std::unique_ptr<ChildProcess>> children(scripts.size());
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        runs[i].finished = startAlone(plugin, settings, pins, scripts[i], children[i], runs[i].why);
+        children[i] = startAlone(plugin, settings, pins, scripts[i], runs[i].why);
     }
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        if (runs[i].finished) runs[i] = finishAlone(children[i], scripts[i]);
+        if (children[i] != nullptr) runs[i] = finishAlone(*children[i], scripts[i]);
     }
     return runs;
 }
