@@ -32,20 +32,26 @@ TEST(CheckRegistryTest, EveryCheckHasANameAPlaceAndTextsOfItsOwn) {
                                }));
 }
 
-// Registration keeps the run order whatever order the files register in.
-TEST(CheckRegistryTest, ALateRegistrationTakesItsPlaceAndIsFoundByName) {
+// Registration keeps the run order whatever order the files register in,
+// and a registration that ends takes its check with it.
+TEST(CheckRegistryTest, ALateRegistrationTakesItsPlaceAndLeavesWithItsEnd) {
     const std::size_t before = allChecks().size();
     const ValidationCheck first = allChecks().front();
     const ValidationCheck early{.name = "registry-test-early",
                                 .description = "registered by the test",
                                 .runOrder = first.runOrder - 1,
                                 .needs = NeededExports::None};
-    const CheckRegistration registration(early);
-    ASSERT_EQ(allChecks().size(), before + 1);
-    EXPECT_STREQ(allChecks().front().name, "registry-test-early");
-    EXPECT_STREQ(allChecks()[1].name, first.name);
-    ASSERT_NE(checkNamed("registry-test-early"), nullptr);
-    EXPECT_EQ(checkNamed("registry-test-early")->runOrder, first.runOrder - 1);
+    {
+        const CheckRegistration registration(early);
+        ASSERT_EQ(allChecks().size(), before + 1);
+        EXPECT_STREQ(allChecks().front().name, "registry-test-early");
+        EXPECT_STREQ(allChecks()[1].name, first.name);
+        ASSERT_NE(checkNamed("registry-test-early"), nullptr);
+        EXPECT_EQ(checkNamed("registry-test-early")->runOrder, first.runOrder - 1);
+    }
+    EXPECT_EQ(allChecks().size(), before);
+    EXPECT_EQ(checkNamed("registry-test-early"), nullptr);
+    EXPECT_STREQ(allChecks().front().name, first.name);
     EXPECT_EQ(checkNamed("no-such-check"), nullptr);
 }
 

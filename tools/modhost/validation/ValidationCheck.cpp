@@ -48,12 +48,20 @@ bool needsMakeModule(const ValidationCheck& check) {
 
 }  // namespace
 
-CheckRegistration::CheckRegistration(const ValidationCheck& check) {
+CheckRegistration::CheckRegistration(const ValidationCheck& check) : name_(check.name) {
     std::vector<ValidationCheck>& checks = registeredChecks();
     const auto runsLater = [&](const ValidationCheck& other) {
         return other.runOrder > check.runOrder;
     };
     checks.insert(std::find_if(checks.begin(), checks.end(), runsLater), check);
+}
+
+CheckRegistration::~CheckRegistration() {
+    std::vector<ValidationCheck>& checks = registeredChecks();
+    const auto registered = [&](const ValidationCheck& check) {
+        return std::string_view(check.name) == name_;
+    };
+    checks.erase(std::remove_if(checks.begin(), checks.end(), registered), checks.end());
 }
 
 std::span<const ValidationCheck> allChecks() {

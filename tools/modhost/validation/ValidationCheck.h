@@ -69,6 +69,13 @@ struct ValidationCheck {
 class CheckRegistration {
 public:
     explicit CheckRegistration(const ValidationCheck& check);
+    // The check leaves the registry with its registration (a test's, at its end).
+    ~CheckRegistration();
+    CheckRegistration(const CheckRegistration&) = delete;
+    CheckRegistration& operator=(const CheckRegistration&) = delete;
+
+private:
+    const char* name_;
 };
 
 // Every registered check, in the order they run (by runOrder).
