@@ -16,7 +16,6 @@ namespace qk {
 
 namespace list_walk_detail {
 
-inline constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 inline constexpr std::string_view rangeKeyword = "range";
 // The bounds follow the keyword and one separator character, whatever it is.
