@@ -5,11 +5,26 @@
 # plug-in's own sources and the layer's twins alike: no exceptions, no RTTI
 # (typeid, dynamic_cast), no unwind tables, no guards around function-local
 # statics (their first use is not locked: the guard code would bring the
-# library's thread support), and each function and object in a section of
-# its own, so that the link drops what nothing uses.
+# library's thread support), each function and object in a section of its
+# own, so that the link drops what nothing uses, and static data aligned as
+# its type asks (-malign-data=abi) rather than an array of 32 bytes or more
+# on a 32-byte boundary, gcc's default for vector loads: up to 31 bytes of
+# padding before each such array (a pin table, an about text) in a DLL that
+# is counted in 512-byte blocks.
 function(_qk_small_runtime_compile_options out_var)
   set(${out_var} -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
-                 -ffunction-sections -fdata-sections PARENT_SCOPE)
+                 -ffunction-sections -fdata-sections -malign-data=abi PARENT_SCOPE)
+endfunction()
+
+# Sets out_var to the options the layer's own code adds in a small-runtime
+# DLL (its twins, its runtime pieces), after the build type's: the smallest
+# code gcc makes (-Oz: fewer bytes even where that takes more instructions),
+# and each switch as compares instead of a table of addresses (a table costs
+# four bytes an entry in the read-only data, more than the compares of the
+# layer's dispatchers). The layer's code runs once a host call, not once a
+# sample; the plug-in's own sources keep the build type's options.
+function(_qk_small_runtime_layer_options out_var)
+  set(${out_var} -Oz -fno-jump-tables PARENT_SCOPE)
 endfunction()
 
 # Sets out_var to the link options of the small runtime: no start files (the
@@ -170,7 +185,8 @@ function(_qk_no_exception_variant out_var item)
       endif()
     endforeach()
     _qk_small_runtime_compile_options(small_runtime_options)
-    target_compile_options(${twin} PRIVATE ${small_runtime_options})
+    _qk_small_runtime_layer_options(layer_options)
+    target_compile_options(${twin} PRIVATE ${small_runtime_options} ${layer_options})
     get_target_property(links ${item} LINK_LIBRARIES)
     _qk_no_exception_variants(twin_links ${links})
     set_property(TARGET ${twin} PROPERTY LINK_LIBRARIES ${twin_links})

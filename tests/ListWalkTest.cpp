@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -96,6 +97,112 @@ TEST(ListWalkTest, WalksAsEnumListOverWideAndEightBitTexts) {
             EXPECT_EQ(sanitiseListValue(std::nothrow, std::u16string_view(wide), value),
                       sanitiseListValue(wide, value));
         }
+    }
+}
+
+// What a walk over the text answers for `value`: whether an item has it
+// (findValue), and the value kept, else the first item's, else 0; none for a
+// text it cannot walk.
+template <typename Unit>
+std::pair<std::optional<bool>, std::optional<std::int32_t>> walkAnswers(
+    std::basic_string_view<Unit> text, std::int32_t value) {
+    std::optional<BasicListWalk<Unit>> list = BasicListWalk<Unit>::over(text);
+    if (!list) return {std::nullopt, std::nullopt};
+    const bool found = list->findValue(value);
+    list->first();
+    return {found, found ? value : list->atEnd() ? 0 : list->value()};
+}
+
+// The free functions look the value up in one pass of their own, without a
+// walk: they answer as the walk finds, on both kinds of text, for texts of
+// every form and edge and values on, between and around their items.
+TEST(ListWalkTest, FreeFunctionsAnswerAsTheWalkFinds) {
+    const std::vector<std::string> texts = {
+        "OFF,ON",
+        "",
+        ",",
+        ",x,",
+        "x,",
+        "=5,B",
+        "A=,B",
+        "A=5,B,C=2,D",
+        "  A = 2 ,B",
+        "A=2147483647,B,C",
+        "A=-2147483648,B",
+        "A=99999999999999999999,B",
+        "A=-99999999999999999999,B",
+        "A=2147483648,B",
+        "A=-2147483649,B",
+        "A= \t+7,B=-3",
+        "A=7x,B",
+        "A=- 7,B=1",
+        "A=1=2,B",
+        "range",
+        "range ",
+        "range 7",
+        "range 0,10",
+        "range 3,1",
+        "range -3,2",
+        "range\t-1 , 4",
+        "range 0,",
+        "range ,5",
+        "rangex2,5",
+        "RANGE 0,3",
+        "rang",
+        "range 2147483645,2147483647",
+        "range -2147483648,-2147483646",
+        "range 2147483647,-2147483648",
+    };
+    const std::vector<std::int32_t> values = {
+        INT32_MIN, -2147483647, -4, -3, -1, 0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 2147483646, INT32_MAX};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const WideString wide = toWideText(text);
+        for (const std::int32_t value : values) {
+            SCOPED_TRACE(value);
+            const auto [found, sanitised] = walkAnswers(std::string_view(text), value);
+            EXPECT_EQ(isValueInList(std::nothrow, std::string_view(text), value), found);
+            EXPECT_EQ(sanitiseListValue(std::nothrow, std::string_view(text), value), sanitised);
+            const auto [wideFound, wideSanitised] = walkAnswers(std::u16string_view(wide), value);
+            EXPECT_EQ(wideFound, found);
+            EXPECT_EQ(wideSanitised, sanitised);
+            EXPECT_EQ(isValueInList(std::nothrow, std::u16string_view(wide), value), found);
+            EXPECT_EQ(sanitiseListValue(std::nothrow, std::u16string_view(wide), value), sanitised);
+        }
+    }
+}
+
+// A range wider than 32 bits ends after the item at position 2147483647, as
+// its walk does (BasicListWalk::nextInRange): the values past it are not in
+// the list, and one not in it falls back on the low bound. The free functions
+// answer without stepping through the items, so that is quick here too.
+TEST(ListWalkTest, ARangeWiderThan32BitsHoldsItsFirst2147483648Values) {
+    struct Case {
+        std::string_view text;
+        std::int32_t value;
+        bool found;
+    };
+    const Case cases[] = {
+        {"range -2147483648,2147483647", INT32_MIN, true},
+        {"range -2147483648,2147483647", -1, true},  // position 2147483647
+        {"range -2147483648,2147483647", 0, false},
+        {"range -2147483648,2147483647", INT32_MAX, false},
+        {"range -1,2147483647", 2147483646, true},
+        {"range -1,2147483647", INT32_MAX, false},
+        {"range 0,2147483647", INT32_MAX, true},
+        {"range -2147483647,2147483647", 0, true},
+        {"range -2147483647,2147483647", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.value));
+        std::optional<PinTableListWalk> list = PinTableListWalk::over(c.text);
+        ASSERT_TRUE(list.has_value());
+        list->first();  // on the low bound
+        const std::int32_t low = list->value();
+        EXPECT_EQ(isValueInList(std::nothrow, c.text, c.value), c.found);
+        EXPECT_EQ(sanitiseListValue(std::nothrow, c.text, c.value), c.found ? c.value : low);
+        const WideString wide = toWideText(std::string(c.text));
+        EXPECT_EQ(isValueInList(std::nothrow, std::u16string_view(wide), c.value), c.found);
     }
 }
 

@@ -16,7 +16,6 @@ namespace qk {
 
 namespace list_walk_detail {
 
-inline constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 inline constexpr std::string_view rangeKeyword = "range";
 // The bounds follow the keyword and one separator character, whatever it is.
@@ -56,30 +55,75 @@ inline bool isWhiteSpace(wchar_t unit) {
     return unit == L' ' || (unit >= L'\t' && unit <= L'\r');
 }
 
-inline bool isDigit(wchar_t unit) {
-    return unit >= L'0' && unit <= L'9';
+// The first unit from `at` on that equals `unit`, or `end`. A plain loop
+// over pointers: the view's find and substr would bring their bounds checks
+// and their calls into every plug-in that reads a list.
+template <typename Unit>
+const Unit* findUnit(const Unit* at, const Unit* end, Unit unit) {
+    while (at != end && *at != unit) ++at;
+    return at;
 }
 
-// The number at the start of `text`, as wcstol reads it in base 10, clamped
-// to the 32-bit range: white space skipped, an optional sign, then the
-// digits up to the first unit that is no digit (none: 0). Read here rather
-// than by the C library, so that a DLL of the small runtime imports nothing
-// for it; the magnitude stops growing once it is past the 32-bit range.
+// The number at the start of [at, end), as wcstol reads it in base 10,
+// clamped to the 32-bit range: white space skipped, an optional sign, then
+// the digits up to the first unit that is no digit (none: 0). Read here
+// rather than by the C library, so that a DLL of the small runtime imports
+// nothing for it. The magnitude is unsigned 32-bit and stops at 2147483648,
+// past which the clamp gives the same value either way: no 64-bit
+// arithmetic, which a 32-bit target does in several instructions.
 template <typename Unit>
-std::int32_t readNumber(std::basic_string_view<Unit> text) {
-    constexpr std::int64_t kPastRange = std::int64_t{int32Max} + 2;
-    std::size_t at = 0;
-    while (at < text.size() && isWhiteSpace(widen(text[at]))) ++at;
-    bool negative = false;
-    if (at < text.size() && (widen(text[at]) == L'+' || widen(text[at]) == L'-')) {
-        negative = widen(text[at++]) == L'-';
+std::int32_t readNumber(const Unit* at, const Unit* end) {
+    constexpr std::uint32_t kPastRange = std::uint32_t{int32Max} + 1;
+    // Any magnitude above this one times ten is past the range already.
+    constexpr std::uint32_t kLastExact = kPastRange / decimal + 1;
+    while (at != end && isWhiteSpace(widen(*at))) ++at;
+    const bool negative = at != end && widen(*at) == L'-';
+    if (at != end && (negative || widen(*at) == L'+')) ++at;
+    std::uint32_t magnitude = 0;
+    for (; at != end; ++at) {
+        // Unsigned: a unit below '0' is far above 9 too.
+        const auto digit = static_cast<std::uint32_t>(widen(*at) - L'0');
+        if (digit >= decimal) break;
+        magnitude = std::min(std::min(magnitude, kLastExact) * decimal + digit, kPastRange);
     }
-    std::int64_t magnitude = 0;
-    for (; at < text.size() && isDigit(widen(text[at])); ++at) {
-        magnitude = std::min(magnitude * decimal + (widen(text[at]) - L'0'), kPastRange);
+    // 0 - 2147483648 is -2147483648 in two's complement.
+    if (negative) return static_cast<std::int32_t>(0u - magnitude);
+    return static_cast<std::int32_t>(std::min(magnitude, std::uint32_t{int32Max}));
+}
+
+// The two forms of a list text, and the range keyword without room for
+// bounds ("range" alone), which cannot be walked.
+enum class ListForm { Plain, RangeAlone, Range };
+
+// The form of `listText`, and for the range form its bounds: the low bound
+// after the keyword and one separator, the high one after the first comma;
+// without a comma the range is its low bound alone. low and high are left
+// as they are for the other forms.
+template <typename Unit>
+ListForm readForm(std::basic_string_view<Unit> listText, std::int32_t& low, std::int32_t& high) {
+    if (!hasRangeKeyword(listText)) return ListForm::Plain;
+    if (listText.size() < rangeBoundsStart) return ListForm::RangeAlone;
+    const Unit* const bounds = listText.data() + rangeBoundsStart;
+    const Unit* const end = listText.data() + listText.size();
+    low = readNumber(bounds, end);
+    const Unit* const comma = findUnit(bounds, end, Unit(','));
+    high = comma == end ? low : readNumber(comma + 1, end);
+    return ListForm::Range;
+}
+
+// Moves `value` from the previous item's value to that of the plain item
+// [item, end): the number after its "=", or the previous value plus 1. Only
+// an "=" after at least one character separates a number; an item that
+// begins with "=" is all label. Answers where the label ends.
+template <typename Unit>
+const Unit* readPlainItem(const Unit* item, const Unit* end, std::int32_t& value) {
+    const Unit* const equals = findUnit(item, end, Unit('='));
+    if (equals == end || equals == item) {
+        value = successor(value);
+        return end;
     }
-    const std::int64_t number = negative ? -magnitude : magnitude;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, int32Min, int32Max));
+    value = readNumber(equals + 1, end);
+    return equals;
 }
 
 }  // namespace list_walk_detail
@@ -87,19 +131,12 @@ std::int32_t readNumber(std::basic_string_view<Unit> text) {
 template <typename Unit>
 std::optional<BasicListWalk<Unit>> BasicListWalk<Unit>::over(View listText) noexcept {
     BasicListWalk walk(listText);
-    walk.isRange_ = list_walk_detail::hasRangeKeyword(listText);
-    if (!walk.isRange_) {
-        // Until first(), next() finds nothing left to read.
-        walk.low_ = static_cast<std::int32_t>(walk.scanText().size());
-        return walk;
-    }
-    if (listText.size() < list_walk_detail::rangeBoundsStart) return std::nullopt;  // "range" alone
-    const View bounds = listText.substr(list_walk_detail::rangeBoundsStart);
-    walk.low_ = list_walk_detail::readNumber(bounds);
-    const std::size_t comma = bounds.find(Unit(','));
-    // Without a comma there is no high bound: the range is its low bound alone.
-    walk.high_ =
-        comma == View::npos ? walk.low_ : list_walk_detail::readNumber(bounds.substr(comma + 1));
+    const list_walk_detail::ListForm form =
+        list_walk_detail::readForm(listText, walk.low_, walk.high_);
+    if (form == list_walk_detail::ListForm::RangeAlone) return std::nullopt;
+    walk.isRange_ = form == list_walk_detail::ListForm::Range;
+    // Until first(), a plain walk's next() finds nothing left to read.
+    if (!walk.isRange_) walk.low_ = static_cast<std::int32_t>(walk.scanSize());
     return walk;
 }
 
@@ -146,26 +183,23 @@ void BasicListWalk<Unit>::nextInRange() noexcept {
 template <typename Unit>
 void BasicListWalk<Unit>::nextInPlain() noexcept {
     ++index_;  // from -1 at the end, or at most the text's length - 1
-    value_ = list_walk_detail::successor(value_);
-    const View text = scanText();
+    const std::size_t size = scanSize();
     const auto start = static_cast<std::size_t>(low_);
-    if (start >= text.size()) {
+    if (start >= size) {
+        // Past the last item the value steps on as for an item without a
+        // number: what value() keeps after the end.
+        value_ = list_walk_detail::successor(value_);
         index_ = -1;
         return;
     }
-    const std::size_t comma = text.find(Unit(','), start);
-    const std::size_t end = comma == View::npos ? text.size() : comma;
-    View item = text.substr(start, end - start);
-    // Only an "=" after at least one character separates a number; an item
-    // that begins with "=" is all label.
-    const std::size_t equals = item.find(Unit('='));
-    if (equals != View::npos && equals > 0) {
-        value_ = list_walk_detail::readNumber(item.substr(equals + 1));
-        item = item.substr(0, equals);
-    }
+    const Unit* const text = listText_.data();
+    const Unit* const item = text + start;
+    const Unit* const itemEnd = list_walk_detail::findUnit(item, text + size, Unit(','));
+    const Unit* const labelEnd = list_walk_detail::readPlainItem(item, itemEnd, value_);
     // After the last item the scan stands at the end of the text.
-    low_ = static_cast<std::int32_t>(comma == View::npos ? text.size() : comma + 1);
-    showLabel(start, item);
+    low_ = static_cast<std::int32_t>(
+        itemEnd == text + size ? size : static_cast<std::size_t>(itemEnd - text) + 1);
+    showLabel(item, labelEnd);
 }
 
 // The value as "%d" prints it.
@@ -188,31 +222,28 @@ void BasicListWalk<Unit>::showNumber(std::int32_t number) noexcept {
 }
 
 // Only U+0020 is trimmed; tabs and other white space belong to the label.
+// A label of spaces alone is shown empty, where the item begins.
 template <typename Unit>
-void BasicListWalk<Unit>::showLabel(std::size_t begin, View item) noexcept {
+void BasicListWalk<Unit>::showLabel(const Unit* begin, const Unit* end) noexcept {
     textIsNumber_ = false;
-    const std::size_t first = item.find_first_not_of(Unit(' '));
-    if (first == View::npos) {
-        textBegin_ = begin;
-        textLength_ = 0;
-        return;
-    }
-    const std::size_t last = item.find_last_not_of(Unit(' '));
-    textBegin_ = begin + first;
-    textLength_ = last - first + 1;
+    while (end != begin && end[-1] == Unit(' ')) --end;
+    while (begin != end && *begin == Unit(' ')) ++begin;
+    textBegin_ = static_cast<std::size_t>(begin - listText_.data());
+    textLength_ = static_cast<std::size_t>(end - begin);
 }
 
+// The label lies within the text: textBegin_ + textLength_ is at most its size.
 template <typename Unit>
 typename BasicListWalk<Unit>::View BasicListWalk<Unit>::text() const noexcept {
     if (textIsNumber_) return View(number_.data(), textLength_);
-    return listText_.substr(textBegin_, textLength_);
+    return View(listText_.data() + textBegin_, textLength_);
 }
 
 // Scan positions are 32-bit: a plain text is read up to its 2147483647th
 // unit, so every position and index stays representable.
 template <typename Unit>
-typename BasicListWalk<Unit>::View BasicListWalk<Unit>::scanText() const noexcept {
-    return listText_.substr(0, static_cast<std::size_t>(list_walk_detail::int32Max));
+std::size_t BasicListWalk<Unit>::scanSize() const noexcept {
+    return std::min(listText_.size(), static_cast<std::size_t>(list_walk_detail::int32Max));
 }
 
 template <typename Unit>
@@ -222,9 +253,10 @@ std::int32_t BasicListWalk<Unit>::count() const noexcept {
         return static_cast<std::int32_t>(std::min<std::int64_t>(width, list_walk_detail::int32Max));
     }
     // The first character is not examined: a leading comma adds nothing.
-    const View text = scanText();
-    if (text.size() <= 1) return 1;
-    return 1 + static_cast<std::int32_t>(std::count(text.begin() + 1, text.end(), Unit(',')));
+    const std::size_t size = scanSize();
+    if (size <= 1) return 1;
+    const Unit* const text = listText_.data();
+    return 1 + static_cast<std::int32_t>(std::count(text + 1, text + size, Unit(',')));
 }
 
 template <typename Unit>
@@ -245,21 +277,68 @@ bool BasicListWalk<Unit>::findIndex(std::int32_t index) noexcept {
 
 namespace list_walk_detail {
 
+// What the free functions answer, found in one pass without a walk: whether
+// the text can be walked (not "range" alone), whether an item has the value,
+// and the first item's value (0 when it has none). Each as the walk finds it
+// (findValue, then first()), without the labels and numbers it shows: a
+// plug-in that only asks these links neither. One copy serves both.
+struct ListLookUp {
+    bool walkable = true;
+    bool found = false;
+    std::int32_t firstValue = 0;
+};
+
+template <typename Unit>
+[[gnu::noinline]] ListLookUp lookUp(std::basic_string_view<Unit> listText, std::int32_t value) {
+    ListLookUp answer;
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    const ListForm form = readForm(listText, low, high);
+    if (form == ListForm::RangeAlone) {
+        answer.walkable = false;
+        return answer;
+    }
+    if (form == ListForm::Range) {
+        if (low <= high) {
+            answer.firstValue = low;
+            // The walk ends after the item at position 2147483647
+            // (BasicListWalk::nextInRange): value - low, unsigned, is exact.
+            answer.found = value >= low && value <= high &&
+                           static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(low) <=
+                               static_cast<std::uint32_t>(int32Max);
+        }
+        return answer;
+    }
+    // Read up to the 2147483647th unit, as the walk reads it.
+    const Unit* at = listText.data();
+    const Unit* const end = at + std::min(listText.size(), static_cast<std::size_t>(int32Max));
+    std::int32_t current = -1;
+    for (bool isFirst = true; at != end; isFirst = false) {
+        const Unit* const itemEnd = findUnit(at, end, Unit(','));
+        readPlainItem(at, itemEnd, current);
+        if (isFirst) answer.firstValue = current;
+        if (current == value) {
+            answer.found = true;
+            break;
+        }
+        at = itemEnd == end ? end : itemEnd + 1;
+    }
+    return answer;
+}
+
 template <typename Unit>
 std::optional<bool> findInList(std::basic_string_view<Unit> listText, std::int32_t value) {
-    std::optional<BasicListWalk<Unit>> list = BasicListWalk<Unit>::over(listText);
-    if (!list) return std::nullopt;
-    return list->findValue(value);
+    const ListLookUp answer = lookUp(listText, value);
+    if (!answer.walkable) return std::nullopt;
+    return answer.found;
 }
 
 template <typename Unit>
 std::optional<std::int32_t> sanitiseInList(std::basic_string_view<Unit> listText,
                                            std::int32_t value) {
-    std::optional<BasicListWalk<Unit>> list = BasicListWalk<Unit>::over(listText);
-    if (!list) return std::nullopt;
-    if (list->findValue(value)) return value;
-    list->first();
-    return list->atEnd() ? 0 : list->value();
+    const ListLookUp answer = lookUp(listText, value);
+    if (!answer.walkable) return std::nullopt;
+    return answer.found ? value : answer.firstValue;
 }
 
 }  // namespace list_walk_detail

@@ -28,8 +28,9 @@ namespace {
 }
 
 // operator new may not answer the same address twice for live blocks, so a
-// request for nothing still takes a byte.
-void* allocateOrNull(std::size_t size) noexcept {
+// request for nothing still takes a byte. One copy, which each form below
+// calls (the nothrow ones jump to it), rather than one in each.
+[[gnu::noinline]] void* allocateOrNull(std::size_t size) noexcept {
     return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -41,6 +41,12 @@ bool sameRoutine(const RoutineRef& a, const RoutineRef& b) {
            a.further[1] == b.further[1];
 }
 
+// Each pin's destructor, then the array's memory: one copy of the loop, for
+// the destructor and for a second open.
+[[gnu::noinline]] void releasePins(SEPin* pins) {
+    delete[] pins;
+}
+
 // A description served on the GUI side only gets no DSP pin.
 bool guiSideOnly(const PinDescription& description) {
     return hasFlag(description.flags, PinFlags::GuiSide) &&
@@ -66,7 +72,7 @@ SEModule_base::SEModule_base(HostCallback hostCallback, HostValue hostValue)
 }
 
 SEModule_base::~SEModule_base() {
-    delete[] pins_;
+    releasePins(pins_);
 }
 
 void SEModule_base::onPinStatusChanged(SEPin*) {}
@@ -233,7 +239,7 @@ std::int32_t SEModule_base::replacePinArray(std::int32_t count) {
     if (count <= 0) return 0;
     // A second open releases the old pins before it allocates the new ones,
     // and leaves no dangling array behind if that allocation fails.
-    delete[] pins_;
+    releasePins(pins_);
     pins_ = nullptr;
     boundPinCount_ = 0;
     // A count the memory cannot hold leaves the instance without pins rather

@@ -94,8 +94,8 @@ private:
     void nextInRange() noexcept;
     void nextInPlain() noexcept;
     void showNumber(std::int32_t number) noexcept;
-    void showLabel(std::size_t begin, View item) noexcept;
-    View scanText() const noexcept;
+    void showLabel(const Unit* begin, const Unit* end) noexcept;
+    std::size_t scanSize() const noexcept;
 
     View listText_;               ///< the text walked, not owned
     bool isRange_ = false;        ///< the text has the range form
