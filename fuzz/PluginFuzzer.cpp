@@ -100,9 +100,6 @@ constexpr std::int32_t kReadText = word(GuiHostOpcode::ReadText);
 constexpr std::int32_t kReadWideText = word(GuiHostOpcode::ReadWideText);
 constexpr std::int32_t kReadValue = word(GuiHostOpcode::ReadValue);
 constexpr std::int32_t kWriteValue = word(GuiHostOpcode::WriteValue);
-// The GUI host opcodes whose index names a pin.
-constexpr std::array<std::int32_t, 5> kGuiPinOpcodes{word(GuiHostOpcode::WriteText), kReadText,
-                                                     kReadValue, kWriteValue, kReadWideText};
 // The DSP opcode a nested call sends in place of close, which would end the
 // instance under its own request.
 constexpr std::int32_t kCloseOpcode = word(DspOpcode::Close);
@@ -118,11 +115,6 @@ bool isGuiHostOpcode(std::int32_t opcode) {
 }
 // What the host answers a text read with (ReadText).
 constexpr char kHostText[] = "text the host holds";
-
-template <std::size_t N>
-bool isOneOf(std::int32_t opcode, const std::array<std::int32_t, N>& opcodes) {
-    return std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end();
-}
 
 // A registered plug-in as the fuzzer holds it, open for the whole run.
 struct Library {
@@ -450,10 +442,10 @@ void checkRequestsAreDspOpen(const Call& call) {
           "the DSP open asks for the pin count first");
     if (!call.target->strict) return;
     check(call.count == 2, "the DSP open sends exactly two requests");
-    const std::array<std::int32_t, 2> opcodes{14, 10};
+    const std::array<std::int32_t, 2> opcodes{kPinCount, kOpened};
     for (std::size_t i = 0; i < 2; ++i) {
         const Request& r = call.requests[i];
-        check(r.opcode == opcodes[i], "the DSP open sends 14, then 10");
+        check(r.opcode == opcodes[i], "the DSP open sends PinCount, then Opened");
         check(r.index == 0 && r.value == 0 && r.pointer == nullptr && r.floatBits == 0,
               "the DSP open's requests carry nothing else");
     }
@@ -704,7 +696,7 @@ ResultWord Session::answer(void* record, std::int32_t opcode, std::int32_t index
     check(isGuiHostOpcode(opcode), "a GUI request is a GUI host opcode");
     check(!instance.strict || opcode == kReadValue || opcode == kWriteValue,
           "a converter's GUI side sends only ReadValue and WriteValue");
-    if (isOneOf(opcode, kGuiPinOpcodes)) {
+    if (indexNamesPin(static_cast<GuiHostOpcode>(opcode))) {
         check(index >= 0 && static_cast<std::size_t>(index) < instance.pins.size(),
               "the GUI side reads and writes only the module's pins");
     }

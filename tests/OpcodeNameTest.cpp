@@ -57,4 +57,14 @@ TEST(OpcodeNameTest, TheListsOfHostOpcodesHoldEveryNamedOneOnce) {
     EXPECT_EQ(std::size(kDspHostOpcodes), 10u);
 }
 
+// The GUI requests a host answers from the pin their index names.
+TEST(OpcodeNameTest, ThePinRequestsAreTheGuiRequestsWhoseIndexNamesAPin) {
+    std::string pinRequests;
+    for (const GuiHostOpcode opcode : kGuiHostOpcodes) {
+        if (indexNamesPin(opcode)) pinRequests += std::string(opcodeName(opcode)) + " ";
+    }
+    EXPECT_EQ(pinRequests, "WriteText ReadText ReadValue WriteValue ReadWideText ");
+    EXPECT_FALSE(indexNamesPin(static_cast<GuiHostOpcode>(14 + 100)));
+}
+
 }  // namespace

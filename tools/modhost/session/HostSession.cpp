@@ -50,17 +50,7 @@ constexpr std::int32_t word(GuiOpcode opcode) {
 // side, and a request with no instance's record, which is a fault.
 bool isTracedOnItsOwn(const HostRequest& request) {
     if (request.side == Side::Unknown) return true;
-    if (request.side != Side::Gui) return false;
-    switch (static_cast<GuiHostOpcode>(request.opcode)) {
-        case GuiHostOpcode::ReadValue:
-        case GuiHostOpcode::WriteValue:
-        case GuiHostOpcode::WriteText:
-        case GuiHostOpcode::ReadText:
-        case GuiHostOpcode::ReadWideText:
-            return true;
-        default:
-            return false;
-    }
+    return request.side == Side::Gui && indexNamesPin(static_cast<GuiHostOpcode>(request.opcode));
 }
 
 Side sideOfCode(std::int32_t code) {
@@ -353,16 +343,8 @@ bool HostSession::pinExists(const HostRequest& request) {
 }
 
 ResultWord HostSession::answerGui(GuiInstanceRecord* record, const HostRequest& request) {
-    switch (static_cast<GuiHostOpcode>(request.opcode)) {
-        case GuiHostOpcode::ReadValue:
-        case GuiHostOpcode::WriteValue:
-        case GuiHostOpcode::WriteText:
-        case GuiHostOpcode::ReadText:
-        case GuiHostOpcode::ReadWideText:
-            break;
-        default:
-            return 0;  // requests the host has nothing to answer for
-    }
+    // Requests the host has nothing to answer for.
+    if (!indexNamesPin(static_cast<GuiHostOpcode>(request.opcode))) return 0;
     if (!pinExists(request)) return 0;
     const auto pin = static_cast<std::size_t>(request.index);
     GuiPins& values = guiPins_.at(record);

@@ -64,6 +64,22 @@ inline constexpr GuiHostOpcode kGuiHostOpcodes[] = {
     GuiHostOpcode::Request18, GuiHostOpcode::Request19,  GuiHostOpcode::Query20,
 };
 
+/// Whether the request's index names one of the module's pins: the GUI
+/// side's pin requests (WriteText, ReadText, ReadValue, WriteValue,
+/// ReadWideText), which a host answers from the pin it names.
+constexpr bool indexNamesPin(GuiHostOpcode opcode) {
+    switch (opcode) {
+        case GuiHostOpcode::WriteText:
+        case GuiHostOpcode::ReadText:
+        case GuiHostOpcode::ReadValue:
+        case GuiHostOpcode::WriteValue:
+        case GuiHostOpcode::ReadWideText:
+            return true;
+        default:
+            return false;
+    }
+}
+
 /// Every DSP host opcode, in increasing order: what a host answers.
 inline constexpr DspHostOpcode kDspHostOpcodes[] = {
     DspHostOpcode::PinRequest0,     DspHostOpcode::PinQuery1,
