@@ -43,5 +43,8 @@ private:
     bool reaped_ = false;
 };
 
+// How a child that a signal ended ended: "signal 6 (Aborted)".
+std::string signalText(int signal);
+
 // Writes all of `text` to `fd`, as far as the reader takes it.
 void writeAll(int fd, const std::string& text);

@@ -1,15 +1,12 @@
 #include "validation/IsolatedCheck.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,10 +80,8 @@ std::string lastProgress(const std::string& report) {
 
 CheckResult fromExitStatus(int status, const std::string& report) {
     if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
         return {CheckStatus::Crashed,
-                {std::string("the plug-in crashed: signal ") + std::to_string(signal) + " (" +
-                 strsignal(signal) + ")" + lastProgress(report)}};
+                {"the plug-in crashed: " + signalText(WTERMSIG(status)) + lastProgress(report)}};
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         return {CheckStatus::Crashed,

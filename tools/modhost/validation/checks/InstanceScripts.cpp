@@ -1,8 +1,6 @@
 #include "validation/checks/InstanceScripts.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <memory>
 
 #include <qk/binary/DspEvent.h>
@@ -265,8 +263,7 @@ AloneRun finishAlone(ChildProcess& child, const InstanceScript& script) {
     int status = 0;
     child.wait(status);
     if (WIFSIGNALED(status)) {
-        run.why = "its run alone ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
-                  strsignal(WTERMSIG(status)) + ")";
+        run.why = "its run alone ended by " + signalText(WTERMSIG(status));
     } else if (!decodeRecord(text, run.record) || run.record.size() != script.steps.size()) {
         run.why = "its run alone gave no complete record";
     } else {
