@@ -66,6 +66,7 @@ install(FILES
   cmake/PluginChecks.cmake
   cmake/PluginRegistry.cmake
   cmake/PluginRelease.cmake
+  cmake/PythonInterpreter.cmake
   cmake/NoExceptionVariants.cmake
   cmake/Warnings.cmake
   cmake/no-exceptions-compile.sh

@@ -5,6 +5,7 @@
 # imported targets of the build the kit found there.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PythonInterpreter.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/NoExceptionVariants.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginRegistry.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PluginChecks.cmake)
@@ -18,7 +19,7 @@ if(WIN32)
   enable_language(RC)
   # The PE check that the link of a small-runtime DLL runs (check_plugin_pe.py:
   # beside this file in the kit, in tools/ in the tree).
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  qk_find_python()
   set(_qk_pe_checker ${CMAKE_CURRENT_LIST_DIR}/check_plugin_pe.py)
   if(NOT EXISTS ${_qk_pe_checker})
     set(_qk_pe_checker ${CMAKE_CURRENT_LIST_DIR}/../tools/check_plugin_pe.py)
