@@ -363,10 +363,16 @@ result: FAILED \(1 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
 $]])
 # Its GUI constructor writes a pin through the accessor that all GUI
 # instances share; creating instances is free to run on any thread, so under
-# ThreadSanitizer the threads check also reports the race.
+# ThreadSanitizer the threads check also reports the race. Where the layer's
+# assertions are on (the sanitized builds), the race now and then trips the
+# shared accessor's assertion, which says so on standard error, and the
+# threads check reports the crash: a run without it is as right.
 set(creation_stderr "")
 if("thread" IN_LIST QK_SANITIZE)
   set(creation_stderr STDERR_MATCHES "ThreadSanitizer: data race")
+elseif(QK_SANITIZE)
+  set(creation_stderr STDERR_MATCHES
+      "^(modhost: [^\n]*the shared accessor was bound again before it was used[^\n]*\n)?$")
 endif()
 modhost_cli_test(validate.writes_on_creation EXIT 1 ARGS validate ${plugins}/writes_on_creation.so
   ${creation_stderr}
