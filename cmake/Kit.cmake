@@ -7,9 +7,10 @@
 #
 # The installed layout, the same from every build (so the three installs fit
 # into one prefix), with nothing pointing back at this tree:
-#   include/qk/                        the C++ layer's public headers, as in
-#                                      host_interface/include/qk/
-#   include/qk/binary/                 the binary interface's headers
+#   include/qk-plugin-kit/qk/          the C++ layer's public headers, as in
+#                                      host_interface/include/qk/ (a folder of
+#                                      their own: KitBuild.cmake says why)
+#   include/qk-plugin-kit/qk/binary/   the binary interface's headers
 #   lib/qk/<build>/                    the layer's static library, and the plug-in
 #                                      entry objects (objects/), for the build
 #                                      x86_64-linux, i386-linux or i686-windows
@@ -51,7 +52,7 @@ install(TARGETS ${QK_LAYER_TARGETS} EXPORT QkPluginKit
 install(EXPORT QkPluginKit NAMESPACE QkPluginKit:: DESTINATION ${kit_cmake_dir}
         FILE QkPluginKit-${QK_KIT_BUILD}.cmake ${kit})
 # The public headers only: the layer's own (host_interface/src/) stay here.
-install(DIRECTORY host_interface/include/ host_interface/binary/include/ DESTINATION include ${kit}
+install(DIRECTORY host_interface/include/ host_interface/binary/include/ DESTINATION ${QK_KIT_INCLUDE_DIR} ${kit}
         FILES_MATCHING PATTERN "*.h")
 
 # The package: any build of the kit's version with the same major number
@@ -66,6 +67,7 @@ install(FILES
   cmake/PluginChecks.cmake
   cmake/PluginRegistry.cmake
   cmake/PluginRelease.cmake
+  cmake/ReleaseValidation.cmake
   cmake/PythonInterpreter.cmake
   cmake/NoExceptionVariants.cmake
   cmake/Warnings.cmake

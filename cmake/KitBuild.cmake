@@ -4,6 +4,13 @@
 # QkPluginKitConfig.cmake, so the two always agree.
 include_guard(GLOBAL)
 
+# Where the kit installs its public headers, under its prefix: a folder that
+# holds nothing but qk/, so that the include folder the imported targets give
+# (-isystem <prefix>/include/qk-plugin-kit) never brings the build machine's
+# own headers along. With <prefix>/include itself, a kit under /usr would put
+# glibc's headers in front of mingw's in every Windows compile.
+set(QK_KIT_INCLUDE_DIR include/qk-plugin-kit)
+
 # Sets out_var to x86_64-linux, i386-linux or i686-windows (mingw-w64), or to
 # the empty string for a build the kit has no libraries for.
 function(qk_kit_build out_var)

@@ -29,7 +29,7 @@ endif()
 
 # qk_add_plugin(NAME DEFINITION source DSP class GUI class [SOURCES source...]
 #               [LIBS library...] [RUNTIME NO_EXCEPTIONS|FULL]
-#               [VERSION version] [DISPLAY_NAME text]
+#               [VERSION version] [DISPLAY_NAME text] [COMPANY text] [COPYRIGHT text]
 #               [SHIPPED|UNREGISTERED] [TRAITS word...] [NO_VERSION_RESOURCE]):
 # a loadable plug-in named NAME in <build>/plugins: NAME.dll on Windows,
 # NAME.so on Linux. Either way it exports getModuleProperties and makeModule
@@ -53,6 +53,12 @@ endif()
 # NAME.dll). A version is one to four numbers from 0 to 65535 joined by dots,
 # as the resource holds them; a display name printable ASCII without quotes
 # or backslashes, as both the C++ and the resource text take it as written.
+# COMPANY and COPYRIGHT (the same kind of text; none by default) go into the
+# version resource alone, as CompanyName and LegalCopyright: Windows shows
+# them in the DLL's properties. A text that still holds a placeholder of the
+# plug-in template (in angle brackets, "<your vendor>") gets a warning here,
+# and the project's release package refuses the plug-in
+# (PluginRelease.cmake).
 #
 # RUNTIME says whether the plug-in's code uses C++ exceptions:
 # - NO_EXCEPTIONS (the default): its own sources are compiled without
@@ -95,7 +101,7 @@ endif()
 # leaves the version resource out of the DLL: the resource takes a section
 # of its own, one or two 512-byte blocks of the file more.
 function(qk_add_plugin name)
-  cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED;NO_VERSION_RESOURCE" "DEFINITION;DSP;GUI;RUNTIME;VERSION;DISPLAY_NAME"
+  cmake_parse_arguments(ARG "SHIPPED;UNREGISTERED;NO_VERSION_RESOURCE" "DEFINITION;DSP;GUI;RUNTIME;VERSION;DISPLAY_NAME;COMPANY;COPYRIGHT"
                         "SOURCES;LIBS;TRAITS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qk_add_plugin(${name}): unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
@@ -141,7 +147,10 @@ function(qk_add_plugin name)
     set(ARG_DISPLAY_NAME ${name})
   endif()
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${name}_generated)
-  _qk_write_plugin_version(${name} "${ARG_VERSION}" "${ARG_DISPLAY_NAME}" ${generated})
+  _qk_check_plugin_texts(${name} placeholder_texts DISPLAY_NAME "${ARG_DISPLAY_NAME}" COMPANY "${ARG_COMPANY}"
+                         COPYRIGHT "${ARG_COPYRIGHT}")
+  _qk_write_plugin_version(${name} "${ARG_VERSION}" "${ARG_DISPLAY_NAME}" "${ARG_COMPANY}" "${ARG_COPYRIGHT}"
+                           ${generated})
   set(assembly ${CMAKE_CURRENT_BINARY_DIR}/${name}Assembly.cpp)
   qk_write_plugin_assembly(${assembly} ${name} ${ARG_DSP} ${ARG_GUI})
   set(sources ${ARG_DEFINITION} ${ARG_SOURCES} ${assembly})
@@ -234,7 +243,7 @@ function(qk_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
   qk_set_warnings(${name})
-  set_target_properties(${name} PROPERTIES QK_RUNTIME ${ARG_RUNTIME})
+  set_target_properties(${name} PROPERTIES QK_RUNTIME ${ARG_RUNTIME} QK_PLACEHOLDER_TEXTS "${placeholder_texts}")
   if(ARG_UNREGISTERED)
     return()
   endif()
@@ -258,10 +267,39 @@ function(qk_add_plugin name)
   endif()
 endfunction()
 
+# Checks the texts qk_add_plugin writes into the plug-in (KEYWORD text
+# pairs; an empty text is one not given): each printable ASCII without
+# quotes and backslashes, as both the C++ and the resource text take it as
+# written. Sets out_var to a line for each that still holds a placeholder of
+# the plug-in template (a text in angle brackets), with a warning for it.
+function(_qk_check_plugin_texts name out_var)
+  set(placeholders "")
+  while(ARGN)
+    list(POP_FRONT ARGN keyword text)
+    if(text STREQUAL "")
+      continue()
+    endif()
+    if(NOT text MATCHES "^[ -~]+$" OR text MATCHES "[\"\\\\]")
+      string(TOLOWER "${keyword}" what)
+      string(REPLACE "_" " " what "${what}")
+      message(FATAL_ERROR "qk_add_plugin(${name}): the ${what} '${text}' is not printable "
+                          "ASCII without quotes and backslashes")
+    endif()
+    if(text MATCHES "<[^<>]+>")
+      set(line "${keyword} \"${text}\" holds \"${CMAKE_MATCH_0}\", a placeholder of the plug-in template")
+      message(WARNING "qk_add_plugin(${name}): ${line}: write the plug-in's own text in CMakeLists.txt; "
+                      "its release package refuses it as it stands")
+      list(APPEND placeholders "${line}")
+    endif()
+  endwhile()
+  set(${out_var} "${placeholders}" PARENT_SCOPE)
+endfunction()
+
 # Writes DIR/PluginVersion.h, the plug-in's version and display name for its
-# sources, and DIR/NAME.rc, its DLL's version resource; both only when their
-# text changes, so that a new configuration rebuilds nothing.
-function(_qk_write_plugin_version name version display_name dir)
+# sources, and DIR/NAME.rc, its DLL's version resource (with CompanyName and
+# LegalCopyright where given); both only when their text changes, so that a
+# new configuration rebuilds nothing.
+function(_qk_write_plugin_version name version display_name company copyright dir)
   if(NOT version MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
     message(FATAL_ERROR "qk_add_plugin(${name}): the version '${version}' is not one to four numbers "
                         "joined by dots, such as 1.0 or 2.1.3")
@@ -273,10 +311,6 @@ function(_qk_write_plugin_version name version display_name dir)
                           "more than the DLL's version resource holds")
     endif()
   endforeach()
-  if(NOT display_name MATCHES "^[ -~]+$" OR display_name MATCHES "[\"\\\\]")
-    message(FATAL_ERROR "qk_add_plugin(${name}): the display name '${display_name}' is not printable "
-                        "ASCII without quotes and backslashes")
-  endif()
   # Four numbers, as the resource and kVersionNumbers hold them: 1.2 is 1.2.0.0.
   list(LENGTH numbers count)
   while(count LESS 4)
@@ -317,6 +351,13 @@ constexpr StaticText<@display_name_size@> kDisplayName = "@display_name@";
 
 }  // namespace qk::plugin
 ]=])
+  set(owner_values "")
+  if(NOT company STREQUAL "")
+    string(APPEND owner_values "      VALUE \"CompanyName\", \"${company}\"\n")
+  endif()
+  if(NOT copyright STREQUAL "")
+    string(APPEND owner_values "      VALUE \"LegalCopyright\", \"${copyright}\"\n")
+  endif()
   # Language-neutral strings (block 000004B0, Unicode), the only ones; no
   # time stamp anywhere, so that two builds give the same bytes. The numbers
   # stand for VS_FF_* (no flags), VOS_NT_WINDOWS32 and VFT_DLL.
@@ -334,7 +375,7 @@ BEGIN
   BEGIN
     BLOCK "000004B0"
     BEGIN
-      VALUE "FileDescription", "@display_name@"
+@owner_values@      VALUE "FileDescription", "@display_name@"
       VALUE "FileVersion", "@version@"
       VALUE "OriginalFilename", "@name@.dll"
       VALUE "ProductName", "@display_name@"

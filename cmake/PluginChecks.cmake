@@ -6,18 +6,21 @@
 # runner RunModhost.cmake (in the tree beside modhost's tests, in the kit
 # beside this file), from a case file written here.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/KitBuild.cmake)
 
 # qk_add_plugin_check(NAME FILE file KIND so|dll MODHOST word... RUNNER file
-#                     [PASSED regex] [BUILT_ELSEWHERE] [ENVIRONMENT var=value...]):
+#                     [PASSED regex] [BUILT_ELSEWHERE] [ENVIRONMENT var=value...]
+#                     [VALIDATE_OPTIONS option...]):
 #   modhost.[dll.]validate.NAME  `modhost validate FILE` exits 0 (and prints
-#                                something matching PASSED, if given)
+#                                something matching PASSED, if given); with
+#                                VALIDATE_OPTIONS after the file
 #   modhost.[dll.]run.NAME       `modhost run FILE --script SCRIPT` prints
 #                                EXPECTED (qk_add_plugin_script_test), if NAME has a script
 # MODHOST is the command that runs modhost (an emulator first, if it needs
 # one). BUILT_ELSEWHERE: FILE comes from another build, and the test says so
 # when that build has not made it.
 function(qk_add_plugin_check name)
-  cmake_parse_arguments(ARG "BUILT_ELSEWHERE" "FILE;KIND;RUNNER;PASSED" "MODHOST;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "BUILT_ELSEWHERE" "FILE;KIND;RUNNER;PASSED" "MODHOST;ENVIRONMENT;VALIDATE_OPTIONS" ${ARGN})
   set(prefix "")
   if(ARG_KIND STREQUAL "dll")
     set(prefix dll.)
@@ -30,7 +33,7 @@ function(qk_add_plugin_check name)
   endif()
 
   set(validate "${common}")
-  _qk_case_list(validate ARGS validate ${ARG_FILE})
+  _qk_case_list(validate ARGS validate ${ARG_FILE} ${ARG_VALIDATE_OPTIONS})
   if(ARG_PASSED)
     _qk_case_list(validate STDOUT_MATCHES ${ARG_PASSED})
   endif()
@@ -64,6 +67,11 @@ function(_qk_add_modhost_case test case runner environment)
   endif()
 endfunction()
 
+# What modhost validate is given on an author's plug-in, in its checks and
+# before its release: QK, the vendor of the kit's own plug-ins, is not the
+# author's (the placeholder-texts check warns of a name that begins with it).
+set(QK_AUTHOR_VALIDATE_OPTIONS --reserved-vendor QK)
+
 # An author's plug-in, checked by the kit's modhost (QkPluginKitConfig.cmake
 # sets the global properties QK_KIT_MODHOST, the command for this build's
 # files, and QK_KIT_RUNNER). Called by qk_add_plugin once the project's top
@@ -76,7 +84,8 @@ function(_qk_add_kit_plugin_checks name)
     set(kind dll)
   endif()
   _qk_sanitizer_preload(modhost ${modhost})
-  qk_add_plugin_check(${name} FILE $<TARGET_FILE:${name}> KIND ${kind} MODHOST ${modhost} RUNNER ${runner})
+  qk_add_plugin_check(${name} FILE $<TARGET_FILE:${name}> KIND ${kind} MODHOST ${modhost} RUNNER ${runner}
+                      VALIDATE_OPTIONS ${QK_AUTHOR_VALIDATE_OPTIONS})
 endfunction()
 
 # A plug-in built under AddressSanitizer (QK_SANITIZE, Plugin.cmake) needs
@@ -112,6 +121,30 @@ function(_qk_asan_runtime out_var)
   set(${out_var} ${runtime} PARENT_SCOPE)
 endfunction()
 
+# _qk_write_modhost_command(FILE modhost...): FILE, a shell script that runs
+# the kit's modhost as this build's checks run it, with the arguments it is
+# given: under qemu-i386 for the 32-bit builds, and for a build under
+# AddressSanitizer with its runtime preloaded and its options set, so that
+# `build/debug/modhost run build/debug/plugins/Gate.so ...` works as typed
+# (the kit's modhost is not built with the sanitizer, whose runtime must
+# come first in the process).
+function(_qk_write_modhost_command file)
+  _qk_sanitizer_preload(command ${ARGN})
+  set(quoted "")
+  foreach(word IN LISTS command)
+    string(REPLACE "'" "'\\''" word "${word}")
+    string(APPEND quoted " '${word}'")
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} @ONLY CONTENT [=[
+#!/bin/sh
+# Written by the QK plug-in kit's package at configuration: the kit's modhost
+# as this build's checks run it (modhost --help for its commands).
+exec@quoted@ "$@"
+]=])
+  file(CHMOD ${file} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                 WORLD_READ WORLD_EXECUTE)
+endfunction()
+
 # _qk_write_gdb_script(FILE KIT_PREFIX DEBUG_ROOT): the lines gdb needs to
 # debug a plug-in of this build in the kit's modhost
 # (`gdb -x FILE --args modhost run ...`): where the layer's sources are (its
@@ -121,7 +154,7 @@ endfunction()
 function(_qk_write_gdb_script file kit_prefix debug_root)
   set(text "# Written by the QK plug-in kit's package: gdb -x ${file} --args ${kit_prefix}/bin/modhost ...\n")
   string(APPEND text "set substitute-path ${debug_root}/share/qk/src ${kit_prefix}/share/qk/src\n")
-  string(APPEND text "set substitute-path ${debug_root}/include/qk ${kit_prefix}/include/qk\n")
+  string(APPEND text "set substitute-path ${debug_root}/${QK_KIT_INCLUDE_DIR} ${kit_prefix}/${QK_KIT_INCLUDE_DIR}\n")
   _qk_asan_runtime(runtime)
   if(runtime)
     string(APPEND text "set startup-with-shell off\nset environment LD_PRELOAD ${runtime}\n")

@@ -97,7 +97,7 @@ trap 'rm -rf "$scratch"' EXIT
 dir=$scratch/$folder
 mkdir "$dir"
 
-write_plugin_files "$dir" "$name" "$runtime"
+write_plugin_files "$dir" "$name" "$runtime" QK
 
 mv "$dir" "$root/$folder"
 list=$root/plugins.cmake

@@ -4,7 +4,10 @@
 # then runs the native and 32-bit suites, the DLL header checks, the
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer (native-asan)
 # and under ThreadSanitizer (native-tsan), and a brief run of every fuzzer
-# (tools/fuzz.sh), built in native-asan.
+# (tools/fuzz.sh), built in native-asan; and the kit as its users get it:
+# its Debian package installed with apt under /usr, a template project and
+# the example built, validated and released from that install alone
+# (tools/test-installed-kit.sh).
 #
 # A preset's tests run as soon as what they need is built, while the next
 # presets build: the build leaves a core idle at times (a long unit, a link),
@@ -88,6 +91,7 @@ done
 # the kit, and unpack its Debian package (tests/kit).
 phase kit bash tools/package-kit.sh --no-bootstrap
 in_background build/test-logs/plain.log test_presets native linux-i386 win32
+in_background build/test-logs/installed-kit.log phase "installed kit" bash tools/test-installed-kit.sh
 phase "build native-asan" bash tools/build-presets.sh --no-bootstrap native-asan
 in_background build/test-logs/asan.log asan_tests_then_fuzz
 phase "build native-tsan" bash tools/build-presets.sh --no-bootstrap native-tsan

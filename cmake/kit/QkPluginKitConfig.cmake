@@ -57,6 +57,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/Plugin.cmake)
 # layer's debug information names its files under /usr, the Debian package's
 # prefix (host_interface/CMakeLists.txt in the kit's sources).
 _qk_write_gdb_script(${CMAKE_BINARY_DIR}/qk-kit.gdb ${_qk_prefix} /usr)
+# build/<preset>/modhost: the kit's modhost as this build's checks run it
+# (under qemu-i386, or with the sanitizer's runtime preloaded), for the
+# author's own runs.
+_qk_write_modhost_command(${CMAKE_BINARY_DIR}/modhost ${_qk_modhost})
 unset(_qk_build)
 unset(_qk_prefix)
 unset(_qk_modhost)

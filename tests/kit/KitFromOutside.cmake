@@ -55,7 +55,9 @@ endforeach()
 file(WRITE ${scratch}/taken/file.txt "")
 foreach(words "1Gate" "Ga__te" "Test" "G1234567890123456789012345678901234567890"
               "--runtime;slim;Gate" "Gate;${scratch}/taken" ""
-              "--example;nosuch" "--example;../kit" "--example;" "--example;counter;${scratch}/taken")
+              "--example;nosuch" "--example;../kit" "--example;" "--example;counter;${scratch}/taken"
+              "--vendor;A\"B;Gate" "--vendor;<your vendor>;Gate" "--vendor; Acme;Gate" "--vendor;;Gate"
+              "--vendor;AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA;Gate" "--vendor")
   execute_process(COMMAND ${prefix}/bin/qk-new-plugin ${words} WORKING_DIRECTORY ${scratch}
                   RESULT_VARIABLE exit_code OUTPUT_QUIET ERROR_VARIABLE err)
   file(GLOB entries RELATIVE ${scratch} ${scratch}/* ${scratch}/.*)
@@ -64,7 +66,19 @@ foreach(words "1Gate" "Ga__te" "Test" "G1234567890123456789012345678901234567890
   endif()
 endforeach()
 
-must_run("qk-new-plugin" ${scratch} ${prefix}/bin/qk-new-plugin Gate ${scratch}/gate)
+# The vendor goes into the identifier, display name, company and copyright;
+# the characters sed would read as special stay as they are.
+set(vendor "A&B|C/D")
+must_run("qk-new-plugin --vendor" ${scratch} ${prefix}/bin/qk-new-plugin --vendor ${vendor} Gate ${scratch}/gate)
+file(READ ${scratch}/gate/Gate.cpp definition)
+file(READ ${scratch}/gate/CMakeLists.txt lists)
+string(FIND "${definition}" "\"${vendor} Gate 1.0\"" identifier_at)
+string(FIND "${lists}" "DISPLAY_NAME \"${vendor} Gate\"" display_name_at)
+string(FIND "${lists}" "COMPANY \"${vendor}\"" company_at)
+if(identifier_at EQUAL -1 OR display_name_at EQUAL -1 OR company_at EQUAL -1 OR lists MATCHES "<your vendor>")
+  message(FATAL_ERROR "qk-new-plugin --vendor '${vendor}' did not write the vendor into the texts:\n"
+                      "${definition}\n${lists}")
+endif()
 # The installed example, copied with presets that name the moved kit: the
 # guide's road from the package to a validated example.
 must_run("qk-new-plugin --example" ${scratch} ${prefix}/bin/qk-new-plugin --example counter)
@@ -114,7 +128,36 @@ endif()
 # malloc, free and abort alone.
 find_program(PYTHON3 python3 REQUIRED)
 must_run("the DLL's version resource and size" ${project} ${PYTHON3} ${SOURCE_DIR}/tools/check_plugin_pe.py
-         --small-runtime --max-bytes 8192 --version-resource "QK Gate" 1.0 ${project}/build/win32/plugins/Gate.dll)
+         --small-runtime --max-bytes 8192 --version-resource "${vendor} Gate" 1.0 ${project}/build/win32/plugins/Gate.dll)
+
+# The vendor is the company and the copyright holder of the version resource.
+# (The script's lines are apart: a semicolon would split the argument.)
+must_run("the DLL's version strings" ${project} ${PYTHON3} -c [[
+import sys
+sys.path.insert(0, sys.argv[1])
+import check_plugin_pe as pe
+strings = pe.PeImage(open(sys.argv[2], 'rb').read()).version_resource()['strings']
+print(strings.get('CompanyName'))
+print(strings.get('LegalCopyright'))
+]] ${SOURCE_DIR}/tools ${project}/build/win32/plugins/Gate.dll)
+if(NOT step_out MATCHES "^A&B\\|C/D\nCopyright [0-9][0-9][0-9][0-9] A&B\\|C/D\n$")
+  message(FATAL_ERROR "the DLL's CompanyName and LegalCopyright are not the vendor's:\n${step_out}")
+endif()
+
+# The release is refused while the about text holds the template's
+# placeholders, naming the check, and no archive is left.
+execute_process(COMMAND ${CMAKE_COMMAND} --build --preset win32 --target package WORKING_DIRECTORY ${project}
+                RESULT_VARIABLE refused OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(refused EQUAL 0 OR NOT "${out}${err}" MATCHES "Gate.dll: modhost validate --strict did not pass it: placeholder-texts \\(WARNING\\)"
+   OR EXISTS ${project}/build/win32/Gate-1.0-win32.zip)
+  message(FATAL_ERROR "the release of the template's about text as it stands was not refused "
+                      "naming placeholder-texts (exit ${refused}):\n${out}${err}")
+endif()
+file(READ ${project}/Gate.cpp definition)
+string(REPLACE "<what it does, in one line>" "passes In to Out" definition "${definition}")
+string(REPLACE "<your name>" "A&B|C/D" definition "${definition}")
+string(REPLACE "<your web address>" "https://example.org/gate" definition "${definition}")
+file(WRITE ${project}/Gate.cpp "${definition}")
 
 # The release: the DLL, README.txt and SHA256SUMS.txt in a ZIP named after
 # the project and its version, whose checksums sha256sum -c accepts.

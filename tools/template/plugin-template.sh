@@ -39,25 +39,58 @@ runtime_keyword() {
   esac
 }
 
-# instantiate TEMPLATE TARGET NAME RUNTIME FOLDER: TARGET is TEMPLATE with
-# @NAME@, @RUNTIME@ and @FOLDER@ replaced (the name is an identifier, the
-# folder a lower-case one: nothing sed would read as special).
-instantiate() {
-  sed -e "s/@NAME@/$3/g" -e "s/@RUNTIME@/$4/g" -e "s/@FOLDER@/$5/g" "$1" >"$2"
+# The template's placeholder for the plug-in's vendor, in its identifier,
+# display name, company and copyright: replaced by the vendor given
+# (--vendor), else left for the author, and for modhost validate to warn of.
+vendor_placeholder='<your vendor>'
+# The year the copyright names: SOURCE_DATE_EPOCH's, where it is set, so
+# that a reproducible build makes the same files.
+copyright_year=$(date -u ${SOURCE_DATE_EPOCH:+-d "@$SOURCE_DATE_EPOCH"} +%Y)
+
+# Refuses a VENDOR that cannot stand in the plug-in's texts: printable ASCII
+# without quotes, backslashes or angle brackets (the DLL's version resource
+# and the C++ strings take it as written), at most 32 characters, and no
+# white space at either end.
+check_vendor() {
+  local vendor=$1
+  [[ $vendor =~ ^[\ -~]+$ ]] && ! grep -q '["\\<>]' <<<"$vendor" ||
+    fail "the vendor '${vendor//[^[:print:]]/?}' is not printable ASCII without quotes, backslashes and angle brackets"
+  ((${#vendor} <= 32)) || fail "the vendor '$vendor' is too long: at most 32 characters"
+  [[ $vendor != [[:space:]]* && $vendor != *[[:space:]] ]] ||
+    fail "the vendor '$vendor' begins or ends with white space"
 }
 
-# write_plugin_files DIR NAME RUNTIME: the plug-in's sources, its script
-# test and its CMakeLists.txt (qk_add_plugin) in DIR; the CMakeLists.txt
-# goes after whatever DIR/CMakeLists.txt holds already.
+# The vendor as sed's replacement text: \, & and the delimiter | escaped.
+sed_replacement() {
+  printf '%s' "$1" | sed -e 's/[\\&|]/\\&/g'
+}
+
+# instantiate TEMPLATE TARGET NAME RUNTIME FOLDER [VENDOR]: TARGET is
+# TEMPLATE with @NAME@, @RUNTIME@, @FOLDER@ and @YEAR@ replaced (the name is
+# an identifier, the folder a lower-case one: nothing sed would read as
+# special), and the vendor placeholder by VENDOR where one is given.
+instantiate() {
+  local vendor_rule=()
+  if [[ -n ${6-} ]]; then
+    vendor_rule=(-e "s|$vendor_placeholder|$(sed_replacement "$6")|g")
+  fi
+  sed -e "s/@NAME@/$3/g" -e "s/@RUNTIME@/$4/g" -e "s/@FOLDER@/$5/g" -e "s/@YEAR@/$copyright_year/g" \
+    "${vendor_rule[@]}" "$1" >"$2"
+}
+
+# write_plugin_files DIR NAME RUNTIME [VENDOR]: the plug-in's sources, its
+# script test and its CMakeLists.txt (qk_add_plugin) in DIR, VENDOR in its
+# identifier, display name and version resource (else the placeholder); the
+# CMakeLists.txt goes after whatever DIR/CMakeLists.txt holds already.
 write_plugin_files() {
-  local dir=$1 name=$2 runtime=$3 from=$template_dir/plugin
-  instantiate "$from/Plugin.cpp.in" "$dir/$name.cpp" "$name" "$runtime" ""
-  instantiate "$from/PluginPins.h.in" "$dir/${name}Pins.h" "$name" "$runtime" ""
-  instantiate "$from/PluginGui.h.in" "$dir/${name}Gui.h" "$name" "$runtime" ""
-  instantiate "$from/PluginGui.cpp.in" "$dir/${name}Gui.cpp" "$name" "$runtime" ""
-  instantiate "$from/Plugin.script.in" "$dir/$name.script" "$name" "$runtime" ""
-  instantiate "$from/Plugin.run.txt.in" "$dir/$name.run.txt" "$name" "$runtime" ""
-  instantiate "$from/CMakeLists.txt.in" "$dir/CMakeLists.txt.part" "$name" "$runtime" ""
+  local dir=$1 name=$2 runtime=$3 vendor=${4-} from=$template_dir/plugin
+  instantiate "$from/Plugin.cpp.in" "$dir/$name.cpp" "$name" "$runtime" "" "$vendor"
+  instantiate "$from/PluginPins.h.in" "$dir/${name}Pins.h" "$name" "$runtime" "" "$vendor"
+  instantiate "$from/PluginGui.h.in" "$dir/${name}Gui.h" "$name" "$runtime" "" "$vendor"
+  instantiate "$from/PluginGui.cpp.in" "$dir/${name}Gui.cpp" "$name" "$runtime" "" "$vendor"
+  instantiate "$from/Plugin.script.in" "$dir/$name.script" "$name" "$runtime" "" "$vendor"
+  instantiate "$from/Plugin.run.txt.in" "$dir/$name.run.txt" "$name" "$runtime" "" "$vendor"
+  instantiate "$from/CMakeLists.txt.in" "$dir/CMakeLists.txt.part" "$name" "$runtime" "" "$vendor"
   cat "$dir/CMakeLists.txt.part" >>"$dir/CMakeLists.txt"
   rm "$dir/CMakeLists.txt.part"
   # In the format of the .clang-format that applies to DIR, whatever the
@@ -65,6 +98,17 @@ write_plugin_files() {
   if command -v clang-format >/dev/null; then
     clang-format -i "$dir"/*.cpp "$dir"/*.h
   fi
+}
+
+# set_example_vendor DIR VENDOR: the copy of an example in DIR takes VENDOR
+# (else the placeholder) in place of the kit's own vendor, QK, wherever it
+# prefixes a name: its identifier, display name and script output.
+set_example_vendor() {
+  local dir=$1 file replacement
+  replacement=$(sed_replacement "${2:-$vendor_placeholder}")
+  while IFS= read -r -d '' file; do
+    sed -i -E -e "s|^QK ([A-Z])|$replacement \\1|" -e "s|([\" ])QK ([A-Z])|\\1$replacement \\2|g" "$file"
+  done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' -o -name 'CMakeLists.txt' -o -name '*.run.txt' \) -print0)
 }
 
 # write_presets DIR KIT_PREFIX: DIR/CMakePresets.json, naming the kit at

@@ -39,6 +39,7 @@ std::vector<std::string> patterns(const std::vector<std::string>& values) {
 struct ValidateWords {
     std::vector<std::string> include;
     std::vector<std::string> exclude;
+    std::vector<std::string> reservedVendors;
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::uint64_t givenSeed = 0;
     int repeat = 1;
@@ -59,7 +60,7 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
         "usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
         "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
         "                        [--timeout SECONDS] [--seed N] [--repeat N] [--split-threads]\n"
-        "                        [--in-process] [--config FILE]\n"
+        "                        [--in-process] [--reserved-vendor VENDORS] [--config FILE]\n"
         "       modhost validate --list [--json | --markdown]\n",
         "Runs the checks every plug-in of this format must pass, each in a child process\n"
         "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
@@ -101,6 +102,10 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
     line->addFlag("--in-process", words.inProcess,
                   "run the checks in modhost's own process, one after the\n"
                   "other, for a debugger: no timeout, and a crash is modhost's");
+    line->addTexts("--reserved-vendor", words.reservedVendors, "VENDORS",
+                   "vendors the plug-in's author is not: placeholder-texts\n"
+                   "warns of a display name or identifier that begins with\n"
+                   "one (the kit's projects give QK, its own plug-ins' vendor)");
     line->addFlag("--json", words.asJson,
                   "the report as one JSON document (with several plug-ins, an\n"
                   "object with each plug-in's report under \"plugins\")");
@@ -123,6 +128,7 @@ ValidationOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
     options.repeat = words.repeat;
     options.splitThreads = words.splitThreads;
     options.inProcess = words.inProcess;
+    options.reservedVendors = patterns(words.reservedVendors);
     return options;
 }
 

@@ -393,6 +393,22 @@ PASSED   gui-record
 result: PASSED \(2 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)
 $]]
   STDOUT_LACKS [[exports]] [[out-of-range]])
+# A vendor the author is not (the kit's projects give QK): the latch's
+# identifier begins with it, its display name does not; another vendor, or
+# one that is only the start of a word, is no finding.
+modhost_cli_test(validate.reserved_vendor EXIT 1
+  ARGS validate ${latch} --include placeholder-texts --reserved-vendor Acme,QK --strict
+  STDOUT_MATCHES [[
+WARNING  placeholder-texts
+ +identifier "QK Test Latch 1\.0" begins with "QK", a vendor that is not the plug-in's author: [^
+]+
+result: FAILED \(0 passed, 1 warned]]
+  STDOUT_LACKS [[displayName]] [[Acme]])
+modhost_cli_test(validate.reserved_vendor_other EXIT 0
+  ARGS validate ${latch} --include placeholder-texts --reserved-vendor Q,Acme,Latch --strict
+  STDOUT_MATCHES [[
+PASSED   placeholder-texts
+]])
 modhost_cli_test(validate.json EXIT 1 ARGS validate --json ${plugins}/wrong_magic.so STDOUT_JSON
   STDOUT_MATCHES "^{
   \"plugin\": \".*wrong_magic.so\",

@@ -41,6 +41,7 @@ struct CheckSettings {
     std::uint64_t seed = 1;        // what a seeded check's random choices follow
     int stressOperations = 4000;   // operations in one run of the stress check
     bool stressOnThreads = false;  // the stress check's DSP and GUI sides on threads of their own
+    std::vector<std::string> reservedVendors;  // vendors not the author's (placeholder-texts)
 };
 
 // Which exports a check calls: without them it is SKIPPED.

@@ -23,6 +23,7 @@ CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin,
     CheckSettings settings;
     settings.seed = seed;
     settings.stressOnThreads = options.splitThreads;
+    settings.reservedVendors = options.reservedVendors;
     CheckRun run{&check, std::nullopt, {}, {}};
     if (options.inProcess) {
         // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.

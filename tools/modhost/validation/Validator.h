@@ -17,6 +17,7 @@ struct ValidationOptions {
     int repeat = 1;                              // runs of a seeded check, on seed, seed + 1, ...
     bool splitThreads = false;  // the stress check's DSP and GUI sides on threads of their own
     bool inProcess = false;     // run checks here, one after the other: for a debugger
+    std::vector<std::string> reservedVendors;  // vendors whose prefix the plug-in may not take
 };
 
 // Validates the plug-ins in turn, telling `report` as it goes, and returns
