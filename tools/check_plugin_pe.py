@@ -428,7 +428,8 @@ def read_link_map(path):
 
 def short_member(member):
     """libmingwex.a(lib32_libmingwex_a-sqrt.o) for the member's full path."""
-    return os.path.basename(member.split("(", 1)[0]) + "(" + member.split("(", 1)[1] if "(" in member else member
+    archive, bracket, rest = member.partition("(")
+    return os.path.basename(archive) + bracket + rest
 
 
 def functions_referring(objdump, object_file, symbol):
