@@ -72,8 +72,14 @@ endif()
 #   runtime and mingw's start-up are left out (the layer's own start-up runs
 #   the static constructors and destructors), and the link is checked for
 #   what that start-up does not do (check_plugin_pe.py --small-runtime): a
-#   DLL of a few kilobytes that imports malloc, free and abort alone, takes
-#   no thread-local slot and leaves nothing on the heap when unloaded.
+#   DLL that imports functions of msvcrt.dll and kernel32.dll alone (the
+#   math, string and memory functions, ...; the layer's own imports are
+#   malloc, free and abort), none of the C runtime's data or its start-up
+#   and exit functions, takes no thread-local slot (no thread_local) and
+#   leaves nothing on the heap when unloaded; a refused DLL is removed, with
+#   a message naming the function that pulled the import in and what to use
+#   instead. snprintf and the rest of stdio read the C runtime's locale data:
+#   qk::TextWriter (TextWriter.h) formats numbers instead.
 #   Instances are still created with new (std::nothrow), so makeModule
 #   answers null when memory runs out; the list utility and the wide-text
 #   read have forms that answer their failures (ListWalk.h,
@@ -175,11 +181,28 @@ function(qk_add_plugin name)
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_MATCH_1})
       endif()
       # What that start-up does not do (a TLS directory, .CRT initializers,
-      # pseudo-relocations, imports beyond malloc, free and abort) fails the
-      # build here, each named with its cause, rather than the DLL on Windows.
+      # pseudo-relocations, the C runtime's data and its start-up and exit
+      # functions, thread-local slots, other DLLs) fails the build here, each
+      # named with its cause, the plug-in's function that pulled it in and
+      # what to do instead, rather than the DLL on Windows. The link writes
+      # its map beside the plug-in's build files (not into plugins/), from
+      # which the check walks back from an import to the plug-in's object
+      # file, whose code objdump shows. A refused DLL is removed, so that
+      # the next build links it again.
+      set(link_map ${CMAKE_CURRENT_BINARY_DIR}/${name}.dll.map)
+      target_link_options(${name} PRIVATE -Wl,-Map=${link_map})
+      _qk_small_runtime_check_options(check_options)
+      # The map names the objects relative to the folder the link ran in:
+      # the build's top with Ninja, the plug-in's own with Makefiles.
+      set(link_dir ${CMAKE_CURRENT_BINARY_DIR})
+      if(CMAKE_GENERATOR MATCHES "Ninja")
+        set(link_dir ${CMAKE_BINARY_DIR})
+      endif()
       get_property(checker GLOBAL PROPERTY QK_PE_CHECKER)
       add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${Python3_EXECUTABLE} ${checker} --small-runtime $<TARGET_FILE:${name}>
+        COMMAND ${Python3_EXECUTABLE} ${checker} --small-runtime ${check_options} --map ${link_map}
+                --remove-on-failure $<TARGET_FILE:${name}>
+        WORKING_DIRECTORY ${link_dir}
         COMMENT "Checking ${name}.dll against the small runtime"
         VERBATIM)
     endif()
@@ -293,6 +316,32 @@ function(_qk_check_plugin_texts name out_var)
     endif()
   endwhile()
   set(${out_var} "${placeholders}" PARENT_SCOPE)
+endfunction()
+
+# Sets out_var to the small-runtime check's options that come from the
+# toolchain (check_plugin_pe.py): its C runtime's libraries, from which the
+# check reads which exports of msvcrt.dll are data (libmsvcrt.a's import
+# members, and the code libmingwex.a and libmingw32.a put in place of some of
+# them), and the objdump that names the plug-in's function behind a refused
+# import. Asked of the compiler once a configuration.
+function(_qk_small_runtime_check_options out_var)
+  get_property(options GLOBAL PROPERTY QK_SMALL_RUNTIME_CHECK_OPTIONS)
+  if(NOT options)
+    set(options "")
+    foreach(library libmsvcrt.a libmingwex.a libmingw32.a)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                      OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+      if(result EQUAL 0 AND IS_ABSOLUTE "${found}" AND EXISTS "${found}")
+        cmake_path(NORMAL_PATH found)
+        list(APPEND options --runtime-library ${found})
+      endif()
+    endforeach()
+    if(CMAKE_OBJDUMP)
+      list(APPEND options --objdump ${CMAKE_OBJDUMP})
+    endif()
+    set_property(GLOBAL PROPERTY QK_SMALL_RUNTIME_CHECK_OPTIONS "${options}")
+  endif()
+  set(${out_var} ${options} PARENT_SCOPE)
 endfunction()
 
 # Writes DIR/PluginVersion.h, the plug-in's version and display name for its

@@ -48,8 +48,9 @@ for word in "$@"; do
     word=$unstripped
   fi
   previous=$word
-  # Not stripped; the import library is the first link's.
-  [[ $word == -s || $word == -Wl,--out-implib,* ]] && continue
+  # Not stripped; the import library and the link map are the first link's,
+  # the DLL's (the small runtime's check reads the map).
+  [[ $word == -s || $word == -Wl,--out-implib,* || $word == -Wl,-Map=* ]] && continue
   again+=("$word")
 done
 image_base=$("$objdump" -p "$output" | awk '$1 == "ImageBase" { print $2 }')

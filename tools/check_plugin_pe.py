@@ -16,8 +16,32 @@ With --small-runtime it also checks what the small runtime's own start-up
 (qk_add_plugin RUNTIME NO_EXCEPTIONS, SmallRuntimeStartup.cpp) does not do,
 each named with its cause: a TLS directory or TLS callbacks, .CRT
 initializer sections, runtime pseudo-relocations (data imported without
-dllimport) and any import but malloc, free and abort from msvcrt.dll. The
-build runs it on every such DLL after linking.
+dllimport), and imports it does not take. A small-runtime DLL may import any
+function of msvcrt.dll and kernel32.dll that works without mingw's start-up
+(the math, string and memory functions, _errno, qsort, ...). It may not
+import:
+- the data of msvcrt.dll (_iob, __mb_cur_max, _environ, ...): state of the
+  host process's C runtime, which mingw's start-up and stdio set up for a
+  program (the standard streams, the locale, the program's arguments), not
+  for a plug-in. Which exports are data is read from the toolchain's own
+  libraries, given with --runtime-library FILE (libmsvcrt.a, libmingwex.a,
+  libmingw32.a): a member of an import library that defines only the
+  import's __imp_ symbol and no function thunk imports data, unless another
+  of those libraries defines the name as code (mingw's own sqrt, sin, ...);
+- the C runtime's start-up and exit functions (_initterm, _amsg_exit, _lock,
+  _onexit, __dllonexit, msvcrt's atexit, ...): msvcrt runs what they register
+  at process exit, after the plug-in may have been unloaded, and they are
+  the machinery of mingw's start-up, which the small runtime leaves out;
+- the thread-local slot functions (TlsAlloc & co, which thread_local brings
+  through libgcc's emulated TLS): the slot taken at first use is never
+  given back, and each thread's data is freed only by mingw's TLS callbacks;
+- anything from another DLL.
+With --map FILE (the link's map, ld -Map) each refused import names what
+pulled it in: the library members from the import back to the plug-in's
+object file, and with --objdump PATH the functions of that object that
+refer to it. With --remove-on-failure a DLL that fails the check is deleted,
+with its NAME.dll.debug, so that the next build links it again. The build
+runs it on every such DLL after linking, with all of these.
 
 With --max-bytes N it also checks that the file takes at most N bytes.
 
@@ -29,13 +53,16 @@ file and product versions VERSION's numbers; with --no-version-resource,
 that it has none.
 
 Usage: check_plugin_pe.py [--no-exception-runtime] [--small-runtime] [--max-bytes N]
-                          [--version-resource NAME VERSION | --no-version-resource] DLL...
-       check_plugin_pe.py --expect-failure TEXT [--no-exception-runtime] [--small-runtime] DLL
+                          [--version-resource NAME VERSION | --no-version-resource]
+                          [--runtime-library FILE]... [--map FILE] [--objdump PATH]
+                          [--remove-on-failure] DLL...
+       check_plugin_pe.py --expect-failure TEXT [options as above] DLL
 The second form succeeds only when the check fails with a message containing
 TEXT: it proves the checker catches a broken plug-in.
 """
 import os
 import struct
+import subprocess
 import sys
 
 EXPECTED_EXPORTS = {"getModuleProperties": 1, "makeModule": 2}
@@ -43,14 +70,36 @@ EXPECTED_LIBRARY_NAME = "Module.dll"
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
 EXCEPTION_RUNTIME_IMPORTS = {"TlsAlloc", "CreateSemaphoreW", "ReleaseSemaphore", "WaitForSingleObject",
                              "OutputDebugStringA"}
-SMALL_RUNTIME_IMPORTS = {"msvcrt.dll": {"malloc", "free", "abort"}}
-# What an import beyond the small runtime's says about its cause.
-IMPORT_CAUSES = [
-    ({"TlsAlloc", "TlsGetValue", "TlsSetValue"},
-     "thread-local storage (thread_local: libgcc's emulated TLS takes a thread-local slot and locks)"),
-    ({"_initterm", "_amsg_exit", "_lock", "_unlock"}, "mingw's start-up (its start files were linked)"),
-    ({"VirtualProtect", "VirtualQuery"}, "the runtime pseudo-relocator (data imported without dllimport)"),
+# The DLLs whose functions a small-runtime DLL may import, as every Windows
+# process has them loaded before a plug-in.
+SMALL_RUNTIME_LIBRARIES = {"msvcrt.dll", "kernel32.dll"}
+# Functions of those DLLs that a small-runtime DLL may not import: the
+# names, why, and what to do instead.
+REFUSED_FUNCTIONS = [
+    ({"TlsAlloc", "TlsFree", "TlsGetValue", "TlsSetValue"},
+     "thread-local storage (thread_local: libgcc's emulated TLS takes a thread-local slot at first use that "
+     "is never given back, and frees each thread's data only through mingw's TLS callbacks, which the small "
+     "runtime has not)",
+     "keep the data in the module's instance (or at namespace level), or give the plug-in RUNTIME FULL"),
+    ({"atexit", "_onexit", "__dllonexit"},
+     "msvcrt's exit registration (it runs the routine at process exit, after the plug-in may have been "
+     "unloaded)",
+     "use a static object's destructor, or atexit as <cstdlib> declares it (the small runtime's own, run "
+     "when the DLL is unloaded)"),
+    ({"_initterm", "_initterm_e", "_amsg_exit", "_lock", "_unlock", "_cexit", "_c_exit", "__getmainargs",
+      "__wgetmainargs", "__set_app_type", "_XcptFilter"},
+     "the C runtime's start-up and exit (mingw's start files and stdio's locks), which the small runtime "
+     "leaves out",
+     "give the plug-in RUNTIME FULL"),
 ]
+DATA_IMPORT_CAUSE = ("data of the C runtime (the host process's standard streams, locale tables, program "
+                     "arguments or environment, which mingw's start-up and stdio set up for a program, "
+                     "not for a plug-in)")
+DATA_IMPORT_FIX = ("format text with qk::TextWriter (<qk/TextWriter.h>) rather than snprintf, the printf "
+                   "family or iostreams, which read it; or give the plug-in RUNTIME FULL")
+OTHER_LIBRARY_CAUSE = "a DLL other than msvcrt.dll and kernel32.dll, the only ones the small runtime imports from"
+OTHER_LIBRARY_FIX = "use a function of kernel32.dll or msvcrt.dll, or leave the call out"
+MAP_MEMBERS_HEADER = "Archive member included to satisfy reference by file (symbol)"
 DIRECTORY_TLS = 9
 PSEUDO_RELOC_SIZES = {8, 16, 32}
 RESOURCE_TYPE_VERSION = 16
@@ -307,7 +356,173 @@ def version_problems(path, image, expected):
     return problems
 
 
-def small_runtime_problems(image):
+def archive_members(path):
+    """The global symbols of an ar archive (GNU's symbol index, the member
+    "/"), as sets by member offset."""
+    with open(path, "rb") as file:
+        if file.read(8) != b"!<arch>\n":
+            raise PeError("%s is not an archive" % path)
+        header = file.read(60)
+        if len(header) < 60 or header[:16].rstrip() != b"/":
+            raise PeError("%s has no symbol index" % path)
+        index = file.read(int(header[48:58]))
+    (count,) = struct.unpack_from(">I", index, 0)
+    offsets = struct.unpack_from(">%dI" % count, index, 4)
+    names = index[4 + 4 * count:].split(b"\0")
+    members = {}
+    for offset, name in zip(offsets, names):
+        members.setdefault(offset, set()).add(name.decode("latin-1"))
+    return members
+
+
+def undecorated(symbol):
+    """An i386 C symbol's name: without the leading underscore and a
+    stdcall argument size."""
+    name = symbol[1:] if symbol.startswith("_") else symbol
+    at = name.rfind("@")
+    return name[:at] if at > 0 and name[at + 1:].isdigit() else name
+
+
+def data_imports(libraries):
+    """The names that the toolchain's import libraries import as data: a
+    member that defines only the import's __imp_ symbol, no function thunk,
+    unless another member of those libraries defines the name as code (as
+    libmingwex.a does for the math functions it puts in place of msvcrt's)."""
+    imported_only = set()
+    code = set()
+    for library in libraries:
+        for symbols in archive_members(library).values():
+            imports = [symbol for symbol in symbols if symbol.startswith("__imp_")]
+            others = [symbol for symbol in symbols if not symbol.startswith("__imp_")]
+            if imports and not others:
+                imported_only.update(undecorated(symbol[len("__imp_"):]) for symbol in imports)
+            code.update(undecorated(symbol) for symbol in others)
+    return imported_only - code
+
+
+def read_link_map(path):
+    """The archive members that ld's map (-Map) says it took, each with the
+    file that referred to it and the symbol (as ld prints it: one leading
+    underscore fewer than the object's symbol)."""
+    with open(path, encoding="latin-1") as file:
+        lines = file.read().splitlines()
+    if MAP_MEMBERS_HEADER not in lines:
+        return {}
+    members = {}
+    member = None
+    for line in lines[lines.index(MAP_MEMBERS_HEADER) + 1:]:
+        if not line.strip():
+            continue
+        if not line[0].isspace():
+            if not line.endswith(")") or "(" not in line:
+                break  # the map's next section
+            parts = line.split(None, 1)
+            member = parts[0]
+            line = parts[1] if len(parts) > 1 and " (" in parts[1] else ""
+        if line.strip() and member is not None:
+            referrer, symbol = line.strip().rsplit(" (", 1)
+            members[member] = (referrer, symbol[:-1])
+            member = None
+    return members
+
+
+def short_member(member):
+    """libmingwex.a(lib32_libmingwex_a-sqrt.o) for the member's full path."""
+    archive, bracket, rest = member.partition("(")
+    return os.path.basename(archive) + bracket + rest
+
+
+def functions_referring(objdump, object_file, symbol):
+    """The functions of object_file whose code refers to symbol (as it is in
+    the object), demangled, from objdump's disassembly with relocations. A
+    function that the object's other functions call (an inline one, such as
+    the stdio header's snprintf) gives way to its callers: each answer is
+    "caller (through function)", where a function calls itself "caller"."""
+    listings = []
+    for demangle in ([], ["-C"]):
+        try:
+            listings.append(subprocess.run([objdump, "-dr"] + demangle + [object_file], capture_output=True,
+                                           text=True, check=True).stdout.splitlines())
+        except (OSError, subprocess.CalledProcessError):
+            return []
+
+    def label(line):
+        return line[line.index(" <") + 2:-2] if line.endswith(">:") and " <" in line else None
+
+    raw = [label(line) for line in listings[0] if label(line)]
+    readable = [label(line) for line in listings[1] if label(line)]
+    names = dict(zip(raw, readable)) if len(raw) == len(readable) else {name: name for name in raw}
+    # What each function's code refers to.
+    references = {}
+    current = None
+    for line in listings[0]:
+        current = label(line) or current
+        fields = line.split()
+        if current and len(fields) == 3 and fields[0].endswith(":") and fields[0][:-1].isalnum():
+            references.setdefault(current, set()).add(fields[2].split("+")[0].split("-")[0])
+    found = []
+    seen = set()
+    pending = [(function, function) for function in raw if symbol in references.get(function, ())]
+    while pending:
+        function, first = pending.pop(0)
+        if function in seen:
+            continue
+        seen.add(function)
+        callers = [caller for caller in raw if function in references.get(caller, ()) and caller != function]
+        if callers:
+            pending += [(caller, first) for caller in callers]
+        else:
+            through = "" if function == first else " (through %s)" % names[first]
+            found.append(names[function] + through)
+    return found
+
+
+class LinkContext:
+    """What the link tells about a DLL's imports: the data exports of the
+    toolchain's libraries, and the map and objdump that name what pulled an
+    import in."""
+
+    def __init__(self, runtime_libraries=(), map_file=None, objdump=None):
+        self.data = data_imports(runtime_libraries) if runtime_libraries else set()
+        self.members = read_link_map(map_file) if map_file else {}
+        self.objdump = objdump
+
+    def origin(self, name):
+        """Where the import of name came from, in words; None when the map
+        does not say."""
+        member = next((member for member, (_, symbol) in self.members.items()
+                       if undecorated(symbol[len("_imp_"):] if symbol.startswith("_imp_") else "_" + symbol)
+                       == name), None)
+        if member is None:
+            return None
+        chain = []
+        while member in self.members and member not in chain:
+            chain.append(member)
+            referrer, symbol = self.members[member]
+            member = referrer
+        # The members between the object and the import library's.
+        brings = " -> ".join(short_member(step) for step in reversed(chain[1:]))
+        functions = functions_referring(self.objdump, member, "_" + symbol) if self.objdump else []
+        where = "%s in %s" % (", ".join(functions), member) if functions else member
+        if not brings:
+            return "%s, which refers to %s" % (where, symbol)
+        return "%s, whose reference to %s brings in %s" % (where, symbol, brings)
+
+
+def refusal(library, name, context):
+    """Why a small-runtime DLL may not import name from library, and what
+    to do instead; None when it may."""
+    if library.lower() not in SMALL_RUNTIME_LIBRARIES:
+        return OTHER_LIBRARY_CAUSE, OTHER_LIBRARY_FIX
+    for names, cause, fix in REFUSED_FUNCTIONS:
+        if name in names:
+            return cause, fix
+    if library.lower() == "msvcrt.dll" and name in context.data:
+        return DATA_IMPORT_CAUSE, DATA_IMPORT_FIX
+    return None
+
+
+def small_runtime_problems(image, context):
     """What the small runtime's start-up does not do, each with its cause."""
     problems = []
     callbacks = image.tls_callbacks()
@@ -327,17 +542,27 @@ def small_runtime_problems(image):
         problems.append("has %d runtime pseudo-relocation(s) (data imported from a DLL without dllimport), "
                         "which the small runtime's start-up does not apply" % len(relocations))
     for library, functions in sorted(image.imports().items()):
-        allowed = SMALL_RUNTIME_IMPORTS.get(library.lower(), set())
-        beyond = sorted(set(functions) - allowed)
-        if not beyond:
-            continue
-        causes = [cause for names, cause in IMPORT_CAUSES if names & set(beyond)]
-        problems.append("imports %s from %s, beyond the small runtime's malloc, free and abort%s" % (
-            ", ".join(beyond), library, "".join("; " + cause for cause in causes)))
+        # The refused imports, grouped by their cause, in the order first met.
+        groups = {}
+        for name in sorted(functions):
+            found = refusal(library, name, context)
+            if found is not None:
+                groups.setdefault(found, []).append(name)
+        for (cause, fix), names in groups.items():
+            origins = []
+            for name in names:
+                origin = context.origin(name)
+                if origin is not None and origin not in origins:
+                    origins.append(origin)
+            pulled = "; pulled in by " + "; and by ".join(origins) if origins else ""
+            problems.append("imports %s from %s, which the small runtime refuses: %s%s. Instead: %s" % (
+                ", ".join(names), library, cause, pulled, fix))
     return problems
 
 
-def problems_of(path, no_exception_runtime=False, version=False, small_runtime=False, max_bytes=None):
+def problems_of(path, no_exception_runtime=False, version=False, small_runtime=None, max_bytes=None):
+    """The DLL's problems; small_runtime is the LinkContext of a small-runtime
+    check, None for none."""
     with open(path, "rb") as file:
         image = PeImage(file.read())
     problems = []
@@ -369,12 +594,12 @@ def problems_of(path, no_exception_runtime=False, version=False, small_runtime=F
             problems.append("carries the exception runtime: imports %s" % ", ".join(runtime))
     if version is not False:
         problems += version_problems(path, image, version)
-    if small_runtime:
-        problems += small_runtime_problems(image)
+    if small_runtime is not None:
+        problems += small_runtime_problems(image, small_runtime)
     return problems
 
 
-def check(path, no_exception_runtime=False, version=False, small_runtime=False, max_bytes=None):
+def check(path, no_exception_runtime=False, version=False, small_runtime=None, max_bytes=None):
     try:
         problems = problems_of(path, no_exception_runtime, version, small_runtime, max_bytes)
     except (OSError, PeError, struct.error) as error:
@@ -386,36 +611,69 @@ def check(path, no_exception_runtime=False, version=False, small_runtime=False, 
     return problems
 
 
+def remove_refused(path):
+    """Deletes a DLL that failed, and its debug file, so that the next build
+    links it again rather than taking it as up to date."""
+    for refused in (path, path + ".debug"):
+        if os.path.exists(refused):
+            os.remove(refused)
+    print("%s: removed, as it failed the check" % path)
+
+
 def main(arguments):
     expected = None
-    if arguments[:1] == ["--expect-failure"] and len(arguments) >= 3:
-        expected, arguments = arguments[1], arguments[2:]
-    no_exception_runtime = arguments[:1] == ["--no-exception-runtime"]
-    if no_exception_runtime:
-        arguments = arguments[1:]
-    small_runtime = arguments[:1] == ["--small-runtime"]
-    if small_runtime:
-        arguments = arguments[1:]
-    max_bytes = None
-    if arguments[:1] == ["--max-bytes"] and len(arguments) >= 2:
-        max_bytes, arguments = int(arguments[1]), arguments[2:]
+    no_exception_runtime = small_runtime = remove = False
+    max_bytes = map_file = objdump = None
+    runtime_libraries = []
     # False: not checked; None: there must be none; (name, version): its texts.
     version = False
-    if arguments[:1] == ["--no-version-resource"]:
-        version, arguments = None, arguments[1:]
-    elif arguments[:1] == ["--version-resource"] and len(arguments) >= 3:
-        version, arguments = (arguments[1], arguments[2]), arguments[3:]
+    while arguments and arguments[0].startswith("--"):
+        option, arguments = arguments[0], arguments[1:]
+        if option == "--no-exception-runtime":
+            no_exception_runtime = True
+        elif option == "--small-runtime":
+            small_runtime = True
+        elif option == "--remove-on-failure":
+            remove = True
+        elif option == "--no-version-resource":
+            version = None
+        elif option == "--version-resource" and len(arguments) >= 2:
+            version, arguments = (arguments[0], arguments[1]), arguments[2:]
+        elif option == "--max-bytes" and arguments:
+            max_bytes, arguments = int(arguments[0]), arguments[1:]
+        elif option == "--runtime-library" and arguments:
+            runtime_libraries.append(arguments[0])
+            arguments = arguments[1:]
+        elif option == "--map" and arguments:
+            map_file, arguments = arguments[0], arguments[1:]
+        elif option == "--objdump" and arguments:
+            objdump, arguments = arguments[0], arguments[1:]
+        elif option == "--expect-failure" and arguments:
+            expected, arguments = arguments[0], arguments[1:]
+        else:
+            print(__doc__, file=sys.stderr)
+            return 2
+    if not arguments:
+        print(__doc__, file=sys.stderr)
+        return 2
+    context = None
+    if small_runtime:
+        try:
+            context = LinkContext(runtime_libraries, map_file, objdump)
+        except (OSError, PeError, struct.error, ValueError) as error:
+            print("check_plugin_pe.py: %s" % error, file=sys.stderr)
+            return 2
     if expected is not None and len(arguments) == 1:
         path = arguments[0]
-        problems = check(path, no_exception_runtime, version, small_runtime, max_bytes)
+        problems = check(path, no_exception_runtime, version, context, max_bytes)
         if any(expected in problem for problem in problems):
             return 0
         print("%s: expected a failure mentioning %r" % (path, expected))
         return 1
-    if not arguments or arguments[0].startswith("-"):
-        print(__doc__, file=sys.stderr)
-        return 2
-    failed = [path for path in arguments if check(path, no_exception_runtime, version, small_runtime, max_bytes)]
+    failed = [path for path in arguments if check(path, no_exception_runtime, version, context, max_bytes)]
+    if remove:
+        for path in failed:
+            remove_refused(path)
     return 1 if failed else 0
 
 

@@ -15,9 +15,13 @@
 //
 // What this start-up does not do, the build refuses (the PE check of a
 // small-runtime DLL, tools/check_plugin_pe.py --small-runtime): a TLS
-// directory or TLS callbacks (thread_local), .CRT initializer sections, data
-// imports that need runtime pseudo-relocations, imports beyond malloc, free
-// and abort. Function-local statics are compiled without guards
+// directory or TLS callbacks, .CRT initializer sections, data imports that
+// need runtime pseudo-relocations, and imports that lean on mingw's start-up:
+// msvcrt's data (its standard streams, locale tables, program arguments),
+// its start-up and exit functions (_initterm, _onexit, msvcrt's own atexit,
+// ...), the thread-local slots of thread_local, and any DLL but msvcrt.dll
+// and kernel32.dll. Their other functions need no start-up, and may be
+// imported. Function-local statics are compiled without guards
 // (-fno-threadsafe-statics), so none of the library's guard code comes in.
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
-/* A function of a system DLL beyond the small runtime's three imports. */
+/* A function of a DLL other than msvcrt.dll and kernel32.dll, which the
+   small runtime does not import from. */
 #include <windows.h>
 
-void pause(void) {
-    Sleep(1);
+void beep(void) {
+    MessageBeep(MB_OK);
 }
