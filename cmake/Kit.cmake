@@ -32,7 +32,8 @@
 #                                      debug information names
 #   share/qk/examples/<name>/          the example projects (examples/counter/),
 #                                      copied by qk-new-plugin --example
-#   share/doc/QkPluginKit/api/         the API reference, where the build makes it
+#   share/doc/qk-plugin-kit/api/       the API reference, where the build makes it
+#   share/doc/qk-plugin-kit/README     where to start: the guide, the commands
 include(CMakePackageConfigHelpers)
 include(KitBuild)
 qk_kit_build(QK_KIT_BUILD)
@@ -132,7 +133,8 @@ endforeach()
 add_custom_target(qk_kit DEPENDS ${kit_built})
 
 # The manual pages of modhost and qk-new-plugin (share/man/man1), made from
-# their --help and --version by help2man, in the native build, whose modhost
+# their --help and --version by help2man (which is why each --help is laid
+# out in the GNU way: Usage, Options, Exit status), in the native build, whose modhost
 # runs here: part of its every build (a second or two), since each install
 # of the kit from it needs them.
 if(QK_KIT_BUILD STREQUAL "x86_64-linux")
@@ -149,16 +151,21 @@ if(QK_KIT_BUILD STREQUAL "x86_64-linux")
     else()
       set(executable ${CMAKE_BINARY_DIR}/kit/qk-new-plugin)
     endif()
+    # docs/man/<program>.h2m adds what --help does not say: SEE ALSO.
+    set(include_file ${CMAKE_SOURCE_DIR}/docs/man/${program}.h2m)
     add_custom_command(OUTPUT ${man_dir}/${program}.1
       COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
       COMMAND ${QK_HELP2MAN} --no-info --no-discard-stderr --name=${description}
-              --output=${man_dir}/${program}.1 ${executable}
-      DEPENDS ${executable} VERBATIM)
+              --include=${include_file} --output=${man_dir}/${program}.1 ${executable}
+      DEPENDS ${executable} ${include_file} VERBATIM)
     list(APPEND pages ${man_dir}/${program}.1)
   endforeach()
   add_custom_target(qk_man_pages ALL DEPENDS ${pages})
   add_dependencies(qk_kit qk_man_pages)
   install(FILES ${pages} DESTINATION share/man/man1 ${kit})
+  # Where a user of the package looks first, the Debian way: the package's
+  # own folder under share/doc, beside the guide.
+  install(FILES docs/README-kit.txt DESTINATION share/doc/qk-plugin-kit RENAME README ${kit})
 endif()
 
 # The API reference, where this build makes it (the target api_reference,

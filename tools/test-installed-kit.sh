@@ -153,6 +153,33 @@ workflows "$counter"
 no_machine_includes "$counter"
 package "$counter"
 
+echo "== both in one project and one release"
+# A project of several plug-ins: a folder that adds each plug-in's project
+# with add_subdirectory and makes one release of them all, with the presets
+# and the README of one of them.
+duo=$scratch/duo
+mkdir -p "$duo"
+cp -r "$gate" "$duo/gate"
+cp -r "$counter" "$duo/counter"
+rm -rf "$duo/gate/build" "$duo/counter/build"
+cp "$gate/CMakePresets.json" "$gate/README.txt.in" "$duo/"
+cat >"$duo/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(Duo VERSION 1.0 LANGUAGES CXX)
+find_package(QkPluginKit 2 CONFIG REQUIRED)
+enable_testing()
+add_subdirectory(gate)
+add_subdirectory(counter)
+qk_add_release_package(PLUGIN Gate Counter README README.txt.in)
+EOF
+step "duo: cmake --workflow --preset win32" sh -c 'cd "$1" && cmake --workflow --preset win32' sh "$duo"
+package "$duo"
+listing=$(cd "$duo/build/win32" && cmake -E tar tf Duo-1.0-win32.zip | sort | tr '\n' ' ')
+[[ $listing == *Gate.dll* && $listing == *Counter.dll* ]] || {
+  echo "test-installed-kit: the release of two plug-ins holds $listing" >&2
+  exit 1
+}
+
 echo "== the kit's package removed"
 trap - EXIT
 remove_kit

@@ -43,8 +43,8 @@ must_run("dpkg-deb -x" ${scratch} ${DPKG_DEB} -x ${DEB} ${scratch}/root)
 set(prefix ${scratch}/root/usr)
 foreach(file lib/cmake/QkPluginKit/QkPluginKitConfig.cmake lib/qk/i386-linux/libhost_interface.a
              lib/qk/i686-windows/libhost_interface_no_exceptions.a bin/modhost bin/modhost-i386
-             share/qk/examples/counter/CMakeLists.txt share/doc/QkPluginKit/api/index.html
-             share/doc/QkPluginKit/api/validator_checks.html)
+             share/qk/examples/counter/CMakeLists.txt share/doc/qk-plugin-kit/api/index.html
+             share/doc/qk-plugin-kit/api/validator_checks.html share/doc/qk-plugin-kit/README)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the package has no usr/${file}")
   endif()

@@ -40,7 +40,10 @@ foreach(program modhost qk-new-plugin)
   endif()
   file(READ ${prefix}/share/man/man1/${program}.1 page)
   string(TOUPPER ${program} title)
-  if(NOT page MATCHES "\n[.]TH ${title} \"1\"[^\n]*\"${program} ${VERSION}\"" OR NOT page MATCHES "\nusage: ")
+  # help2man read the usage (SYNOPSIS) and the options, and the page points
+  # to the other command and to the guide.
+  if(NOT page MATCHES "\n[.]TH ${title} \"1\"[^\n]*\"${program} ${VERSION}\"" OR NOT page MATCHES "\n[.]SH SYNOPSIS\n"
+     OR NOT page MATCHES "\n[.]SH \"SEE ALSO\"\n[^\n]*(modhost|qk-new-plugin)" OR NOT page MATCHES "share/doc/qk-plugin-kit/api/index[.]html")
     message(FATAL_ERROR "share/man/man1/${program}.1 is not ${program}'s page, version ${VERSION}:\n${page}")
   endif()
 endforeach()

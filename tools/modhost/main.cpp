@@ -20,27 +20,39 @@
 
 namespace {
 
+// Laid out as help2man reads it: the manual page is made from this text.
 constexpr const char* kUsage =
-    "usage: modhost describe PLUGIN [--json]\n"
-    "       modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script FILE]...\n"
-    "                  [--json] [--trace] [--notify-at-start] [--max-depth N] "
-    "[--echo-every-write]\n"
-    "       modhost validate PLUGIN|FOLDER... [options]\n"
-    "       modhost validate --list [--json]\n"
-    "       modhost COMMAND --help\n"
-    "       modhost --version\n"
-    "each option also from a settings file: --config FILE (TOML or INI)\n"
+    "Usage: modhost describe PLUGIN [--json]\n"
+    "  or:  modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script FILE]...\n"
+    "  or:  modhost validate PLUGIN|FOLDER... [options]\n"
+    "  or:  modhost validate --list [--json]\n"
+    "  or:  modhost COMMAND --help\n"
+    "  or:  modhost --version\n"
+    "Loads a plug-in as the host does, through its two exports and its instance\n"
+    "records: describes it, runs its module step by step, or validates it. Each\n"
+    "command's options: modhost COMMAND --help; each option can also come from\n"
+    "a settings file, --config FILE (TOML or INI).\n"
     "\n"
-    "PLUGIN    a shared object of this build; the 32-bit x86 build also runs Windows\n"
-    "          DLLs (PE32, i386) through its own loader\n"
-    "describe  prints the module's description and its pin table\n"
-    "run       creates a DSP and a GUI instance and sets pins step by step, printing\n"
-    "          the pins after each step\n"
-    "validate  runs the checks every plug-in must pass, each in its own process. A\n"
-    "          check PASSED, FAILED, CRASHED, was SKIPPED, or gave a WARNING: legal,\n"
-    "          but it looks like a mistake; --strict makes warnings fail the run\n"
+    "Commands:\n"
+    "  describe  prints the module's description and its pin table\n"
+    "  run       creates a DSP and a GUI instance and sets pins step by step,\n"
+    "            printing the pins after each step\n"
+    "  validate  runs the checks every plug-in must pass, each in its own\n"
+    "            process. A check PASSED, FAILED, CRASHED, was SKIPPED, or gave\n"
+    "            a WARNING: legal, but it looks like a mistake; --strict makes\n"
+    "            warnings fail the run\n"
     "\n"
-    "exit codes: 0 done, 1 a check failed or the module misbehaved, 2 bad input\n";
+    "Arguments:\n"
+    "  PLUGIN    a shared object of this build; the 32-bit x86 build also runs\n"
+    "            Windows DLLs (PE32, i386) through its own loader\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a check failed or the module misbehaved\n"
+    "  2  bad input\n"
+    "\n"
+    "The guide: share/doc/qk-plugin-kit/api/index.html under the kit's prefix\n"
+    "(/usr for the Debian package); the checks: validator_checks.html there.\n";
 
 struct Command {
     const char* name;

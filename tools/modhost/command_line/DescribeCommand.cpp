@@ -175,7 +175,7 @@ void printJson(const Description& description) {
 // The command line of describe, its options bound to `asJson`.
 std::unique_ptr<CommandLine> describeLine(bool& asJson) {
     auto line = std::make_unique<CommandLine>(
-        "describe", "usage: modhost describe PLUGIN [--json] [--config FILE]\n",
+        "describe", "Usage: modhost describe PLUGIN [--json] [--config FILE]\n",
         "Prints what getModuleProperties says of the module (names, about text, flags,\n"
         "interface version) and its pin table as a DSP instance describes it with DSP\n"
         "opcode 6: each pin's name, direction, datatype, flags and list items.\n",

@@ -42,7 +42,7 @@ struct RunOptions {
 std::unique_ptr<CommandLine> runLine(RunOptions& options) {
     auto line = std::make_unique<CommandLine>(
         "run",
-        "usage: modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script "
+        "Usage: modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script "
         "FILE]...\n"
         "                  [--json] [--trace] [--notify-at-start] [--max-depth N]\n"
         "                  [--echo-every-write] [--config FILE]\n",

@@ -57,7 +57,7 @@ struct ValidateWords {
 std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
     auto line = std::make_unique<CommandLine>(
         "validate",
-        "usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
+        "Usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
         "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
         "                        [--timeout SECONDS] [--seed N] [--repeat N] [--split-threads]\n"
         "                        [--in-process] [--reserved-vendor VENDORS] [--config FILE]\n"

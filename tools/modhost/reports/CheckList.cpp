@@ -46,15 +46,27 @@ std::string sectionLabel(std::string_view name) {
     return label;
 }
 
-// A check's text as Markdown prose: angle brackets (the template's
-// placeholders, "<your name>") as the entities that show them, not as tags.
+// A check's text as Markdown prose that shows as typed. Outside double
+// quotes, angle brackets (the template's placeholders, <your name>) become
+// the entities that show them rather than tags, and a double hyphen (an
+// option, --seed) is escaped, which Doxygen would otherwise print as a dash.
+// Inside quotes Doxygen takes the text as it stands, entities included, so
+// it is left alone there.
 std::string markdownText(std::string_view text) {
     std::string escaped;
-    for (const char c : text) {
-        if (c == '<') {
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) {
+            escaped += c;
+        } else if (c == '<') {
             escaped += "&lt;";
         } else if (c == '>') {
             escaped += "&gt;";
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            escaped += "\\--";
+            ++i;
         } else {
             escaped += c;
         }

@@ -4,11 +4,12 @@ set(plugins ${test_plugin_dir})
 set(latch ${plugins}/test_latch.so)
 
 # ---- bad input: one line on standard error, exit code 2 ----
-modhost_cli_test(usage.no_arguments EXIT 2 STDERR_MATCHES [[^usage: modhost describe PLUGIN]])
-modhost_cli_test(usage.help EXIT 0 ARGS --help STDOUT_MATCHES [[^usage: modhost describe]] [[exit codes: 0]])
+modhost_cli_test(usage.no_arguments EXIT 2 STDERR_MATCHES [[^Usage: modhost describe PLUGIN]])
+modhost_cli_test(usage.help EXIT 0 ARGS --help STDOUT_MATCHES [[^Usage: modhost describe]] [[Exit status:
+  0  done]] [[share/doc/qk-plugin-kit/api/index.html]])
 foreach(command describe run validate)
   modhost_cli_test(usage.help_${command} EXIT 0 ARGS ${command} ${latch} --help
-    STDOUT_MATCHES "^usage: modhost ${command} " [[
+    STDOUT_MATCHES "^Usage: modhost ${command} " [[
 exit codes: 0 ]])
 endforeach()
 modhost_cli_test(usage.help_run_start EXIT 0 ARGS help run

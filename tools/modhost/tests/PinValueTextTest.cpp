@@ -1,6 +1,8 @@
 // Pin values as the user writes and reads them, and the messages for values
 // and pins that do not exist.
 #include <bit>
+#include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <qk/binary/PinDescription.h>
@@ -115,6 +117,17 @@ TEST(PinValueTextTest, ValuesPrintAsTheUserWritesThem) {
     EXPECT_EQ(formatPinValue(kPins[1], 1), "1");
     EXPECT_EQ(formatPinValue(kPins[2], std::bit_cast<std::int32_t>(0.25f)), "0.25");
     EXPECT_EQ(formatPinValue(kPins[4], -1), "-1");
+    // A float pin's special values read as numbers too, never as their bits.
+    for (const auto& [number, text] : std::vector<std::pair<float, std::string>>{
+             {-0.0f, "-0"},
+             {std::numeric_limits<float>::infinity(), "inf"},
+             {-std::numeric_limits<float>::infinity(), "-inf"},
+             {std::numeric_limits<float>::denorm_min(), "1.4013e-45"}}) {
+        EXPECT_EQ(formatPinValue(kPins[2], std::bit_cast<std::int32_t>(number)), text);
+    }
+    EXPECT_EQ(formatPinValue(kPins[2],
+                             std::bit_cast<std::int32_t>(std::numeric_limits<float>::quiet_NaN())),
+              "nan");
 }
 
 }  // namespace

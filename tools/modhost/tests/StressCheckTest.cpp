@@ -2,12 +2,16 @@
 // and on a module that corrupts its record for one rare value, a failure
 // that the seed replays exactly.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include <gtest/gtest.h>
+#include <qk/binary/PinDescription.h>
 
 #include "TestPluginPaths.h"
 #include "loading/Plugin.h"
 #include "validation/ValidationCheck.h"
+#include "validation/checks/StressValues.h"
 
 namespace {
 
@@ -64,6 +68,31 @@ TEST(StressCheckTest, OnThreadsOfTheirOwnTheGuiSidesFaultIsFoundAndReplayed) {
         EXPECT_EQ(stress(kCorruptsOnRareValuePath, seed, true).details, first.details)
             << "seed " << seed;
     }
+}
+
+// A host may hold any float in a Float32 pin: the run sends each kind.
+TEST(StressCheckTest, AFloatPinIsSentEveryKindOfFloat) {
+    PinInfo pin;
+    pin.datatype = static_cast<std::int32_t>(qk::PinDatatype::Float32);
+    const ValueChoices choices = choicesFor(pin);
+    std::vector<float> sent;
+    for (const auto* words : {&choices.inside, &choices.outside}) {
+        for (const std::int32_t word : *words) sent.push_back(std::bit_cast<float>(word));
+    }
+    const auto anySent = [&](auto is) { return std::any_of(sent.begin(), sent.end(), is); };
+    const auto isNegativeZero = [](float x) { return x == 0.0f && std::signbit(x); };
+    const auto isPositiveInfinity = [](float x) { return std::isinf(x) && x > 0.0f; };
+    const auto isNegativeInfinity = [](float x) { return std::isinf(x) && x < 0.0f; };
+    const auto isNegativeNaN = [](float x) { return std::isnan(x) && std::signbit(x); };
+    const auto isSubnormal = [](float x) { return std::fpclassify(x) == FP_SUBNORMAL; };
+    const auto isOrdinary = [](float x) { return std::isnormal(x); };
+    EXPECT_TRUE(anySent(isNegativeZero));
+    EXPECT_TRUE(anySent([](float x) { return std::isnan(x); }));
+    EXPECT_TRUE(anySent(isNegativeNaN));
+    EXPECT_TRUE(anySent(isPositiveInfinity));
+    EXPECT_TRUE(anySent(isNegativeInfinity));
+    EXPECT_TRUE(anySent(isSubnormal));
+    EXPECT_TRUE(anySent(isOrdinary));
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ std::vector<ScriptRecord> runInterleaved(const Plugin& plugin, const CheckSettin
     for (const Turn& turn : turns) {
         const InstanceScript& script = scripts[turn.instance];
         const ScriptStep& step = script.steps[turn.step];
-        reportProgress("while " + script.name + " runs its step " + std::to_string(turn.step + 1) +
-                       ", " + scriptStepText(step, pins) + ", among the others");
+        reportProgress(script.name + " runs its step " + std::to_string(turn.step + 1) + ", " +
+                       scriptStepText(step, pins) + ", among the others");
         seen[turn.instance].push_back(run.perform(records[turn.instance], script, step));
     }
     return seen;

@@ -64,6 +64,12 @@ bool decodeRecord(const std::string& in, ScriptRecord& record) {
     return true;
 }
 
+// A value the module wrote, as a user reads it; a pin outside the table by its word.
+std::string pinValueAt(const std::vector<PinInfo>& pins, std::int32_t pin, std::int32_t word) {
+    if (pin < 0 || static_cast<std::size_t>(pin) >= pins.size()) return std::to_string(word);
+    return formatPinValue(pins[static_cast<std::size_t>(pin)], word);
+}
+
 }  // namespace
 
 std::vector<InstanceScript> makeInstanceScripts(const std::vector<PinInfo>& pins, int guis,
@@ -159,11 +165,12 @@ void ScriptSession::performGui(GuiInstanceRecord* gui, const ScriptStep& step, S
     const StepOutcome outcome = session_.setPin(gui, step.pin, step.word);
     for (const ModuleWrite& write : outcome.writes) {
         lines.push_back("wrote " + pinNameAt(session_.pins(), write.pin) + " = " +
-                        std::to_string(write.word));
+                        pinValueAt(session_.pins(), write.pin, write.word));
     }
     std::string held = "pins then held";
     for (std::size_t pin = 0; pin < session_.pins().size(); ++pin) {
-        held += " " + std::to_string(session_.pinWord(gui, static_cast<std::int32_t>(pin)));
+        held += " " + formatPinValue(session_.pins()[pin],
+                                     session_.pinWord(gui, static_cast<std::int32_t>(pin)));
     }
     lines.push_back(held);
     if (!outcome.settled) lines.push_back("never settled");

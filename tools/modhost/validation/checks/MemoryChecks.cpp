@@ -15,6 +15,7 @@
 #include <qk/binary/DspOpcode.h>
 
 #include "loading/PluginHeap.h"
+#include "session/PinValueText.h"
 #include "validation/IsolatedCheck.h"
 #include "validation/checks/CheckSupport.h"
 #include "validation/checks/Findings.h"
@@ -47,7 +48,7 @@ std::vector<PinNotice> everyPinValue(const std::vector<PinInfo>& pins) {
     for (const PinInfo& pin : pins) {
         for (const std::int32_t word : valuesToTry(pin)) {
             settings.push_back(
-                {pin.index, word, pinLabel(pin) + " set to " + std::to_string(word)});
+                {pin.index, word, pinLabel(pin) + " set to " + formatPinValue(pin, word)});
         }
     }
     return settings;

@@ -20,6 +20,7 @@
 #include "text/HexText.h"
 #include "text/SeededRandom.h"
 #include "validation/checks/CheckSupport.h"
+#include "validation/checks/StressValues.h"
 
 using namespace qk;
 
@@ -73,51 +74,10 @@ std::vector<std::string> changedWords(const Record& now, const Record& before) {
     return changes;
 }
 
-std::int32_t floatWord(float number) {
-    return std::bit_cast<std::int32_t>(number);
-}
-
 std::string numberText(float number) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(number));
     return text;
-}
-
-// The values the run gives one pin: some it takes, some outside them.
-struct ValueChoices {
-    std::vector<std::int32_t> inside;
-    std::vector<std::int32_t> outside;
-};
-
-ValueChoices listChoices(const PinInfo& pin) {
-    ValueChoices choices;
-    std::int32_t highest = 0;
-    for (const ListItem& item : pin.labels().items) {
-        choices.inside.push_back(item.value);
-        highest = std::max(highest, item.value);
-    }
-    const std::int32_t next = highest == INT_MAX ? INT_MIN : highest + 1;
-    for (const std::int32_t word : {-1, next, INT_MIN, INT_MAX, 65536}) {
-        if (std::find(choices.inside.begin(), choices.inside.end(), word) == choices.inside.end()) {
-            choices.outside.push_back(word);
-        }
-    }
-    if (choices.inside.empty()) choices.inside = {0, 1};
-    return choices;
-}
-
-ValueChoices choicesFor(const PinInfo& pin) {
-    if (pin.isList()) return listChoices(pin);
-    if (pin.isBool()) return {{0, 1}, {2, -1, 255, INT_MIN, INT_MAX}};
-    if (pin.isFloat()) {
-        constexpr float kInfinity = std::numeric_limits<float>::infinity();
-        return {{floatWord(0.0f), floatWord(0.5f), floatWord(1.0f), floatWord(-1.0f),
-                 floatWord(440.0f)},
-                {floatWord(std::numeric_limits<float>::quiet_NaN()), floatWord(kInfinity),
-                 floatWord(-kInfinity), floatWord(1e30f)}};
-    }
-    // Every word is a value of an integer pin: the extremes stand for "outside".
-    return {{0, 1, -1, 7, 1000}, {INT_MIN, INT_MAX}};
 }
 
 class StressRun {

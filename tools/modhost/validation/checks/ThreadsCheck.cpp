@@ -27,6 +27,7 @@
 // Every thread readies itself for the plug-in first (Plugin::enterThread:
 // a DLL's thread gets its thread environment from the loader).
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -44,6 +45,7 @@
 #include <qk/binary/ModuleDescription.h>
 #include <qk/binary/PinDescription.h>
 
+#include "session/PinValueText.h"
 #include "validation/checks/CheckSupport.h"
 #include "validation/checks/Findings.h"
 #include "validation/checks/InstanceScripts.h"
@@ -295,6 +297,7 @@ thread_local ThreadHost* ThreadHost::current = nullptr;
 
 struct Library {
     const Plugin& plugin;
+    const std::vector<PinInfo>& pinTable;
     std::int32_t pins;
     std::mutex guiCalls;  // one thread at a time in the library's GUI instances
 };
@@ -308,6 +311,12 @@ ResultWord sendDsp(DspInstanceRecord* record, DspOpcode opcode, std::int32_t ind
 ResultWord sendGui(GuiInstanceRecord* record, GuiOpcode opcode, std::int32_t index = 0) {
     return record->dispatcherEntry(record, static_cast<std::int32_t>(opcode), index, 0, nullptr,
                                    0.0f);
+}
+
+// The word a GUI run starts a pin at: 0, or for `one` 1 (1.0 on a float pin).
+std::int32_t startingWord(const PinInfo& pin, int one) {
+    if (one == 0) return 0;
+    return pin.isFloat() ? std::bit_cast<std::int32_t>(1.0f) : 1;
 }
 
 // One round on the calling thread: the description, a DSP instance's life
@@ -340,7 +349,7 @@ Behaviour runRound(Library& library, ThreadHost& host, int pattern) {
     if (gui != nullptr && gui->dispatcherEntry != nullptr) {
         const std::lock_guard<std::mutex> oneThreadAtATime(library.guiCalls);
         for (std::size_t pin = 0; pin < host.pins().size(); ++pin) {
-            host.pins()[pin] = (pattern >> (pin % 2)) & 1;
+            host.pins()[pin] = startingWord(library.pinTable[pin], (pattern >> (pin % 2)) & 1);
         }
         for (std::int32_t pin = 0; pin < library.pins; ++pin) {
             sendGui(gui, GuiOpcode::PinChanged, pin);
@@ -357,8 +366,19 @@ std::string wordsText(const std::vector<std::int32_t>& words) {
     return "(" + text + ")";
 }
 
+// The pins' values as a user reads them: a float pin's as a number.
+std::string pinValuesText(const std::vector<std::int32_t>& words,
+                          const std::vector<PinInfo>& pinTable) {
+    std::string text;
+    for (std::size_t pin = 0; pin < words.size() && pin < pinTable.size(); ++pin) {
+        text += (text.empty() ? "" : ", ") + formatPinValue(pinTable[pin], words[pin]);
+    }
+    return "(" + text + ")";
+}
+
 // What differs between two rounds, in words.
-std::string difference(const Behaviour& seen, const Behaviour& alone) {
+std::string difference(const Behaviour& seen, const Behaviour& alone,
+                       const std::vector<PinInfo>& pinTable) {
     if (seen.displayName != alone.displayName) {
         return "getModuleProperties(0) gave the name \"" + seen.displayName +
                "\", where one thread alone gets \"" + alone.displayName + "\"";
@@ -372,8 +392,8 @@ std::string difference(const Behaviour& seen, const Behaviour& alone) {
                "\", where one thread alone sees \"" + alone.lastPinName + "\"";
     }
     if (seen.closeAnswers != alone.closeAnswers) return "a close answered otherwise";
-    return "a GUI run left the pins at " + wordsText(seen.pinsAfterGuiRun) +
-           ", where one thread alone leaves " + wordsText(alone.pinsAfterGuiRun);
+    return "a GUI run left the pins at " + pinValuesText(seen.pinsAfterGuiRun, pinTable) +
+           ", where one thread alone leaves " + pinValuesText(alone.pinsAfterGuiRun, pinTable);
 }
 
 }  // namespace
@@ -395,7 +415,7 @@ CheckResult checkThreads(const Plugin& plugin, const CheckSettings& settings) {
     // The free run's findings would depend on timing: it runs once the lockstep passes.
     checkLockstep(plugin, settings, pinTable, findings);
     if (findings.anyFailure()) return findings.result();
-    Library library{plugin, pins, {}};
+    Library library{plugin, pinTable, pins, {}};
 
     std::vector<Behaviour> alone;
     {
@@ -428,7 +448,7 @@ CheckResult checkThreads(const Plugin& plugin, const CheckSettings& settings) {
                 const std::lock_guard<std::mutex> one(reportLock);
                 findings.fail("thread " + std::to_string(t + 1) + " of " +
                               std::to_string(kThreads) + ", round " + std::to_string(round + 1) +
-                              ": " + difference(seen, expected));
+                              ": " + difference(seen, expected, pinTable));
             }
             ThreadHost::current = nullptr;
         });
