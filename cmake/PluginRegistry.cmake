@@ -10,6 +10,7 @@
 #   QK_TRAITS       words that opt a plug-in into checks of one behaviour,
 #                   e.g. onoff-converter for the ON/OFF conversion rule
 #   QK_RUN_SCRIPT   its modhost script (qk_add_plugin_script_test), if any
+#   QK_RUN_EXPECTED what modhost run prints for the script
 
 function(qk_register_plugin name)
   cmake_parse_arguments(ARG "SHIPPED" "" "TRAITS" ${ARGN})
@@ -48,6 +49,7 @@ endfunction()
 # every plug-in is registered:
 #   <build>/generated/RegisteredPlugins.cpp   registeredPlugins() (tests/support/RegisteredPlugin.h)
 #   <build>/plugin-registry.txt               one line a plug-in: NAME shipped|unshipped SCRIPT|-
+#                                             EXPECTED|- (its script test's files)
 function(qk_write_plugin_registry)
   qk_registered_plugins(plugins)
   if(NOT plugins)
@@ -59,6 +61,7 @@ function(qk_write_plugin_registry)
     get_target_property(shipped ${plugin} QK_SHIPPED)
     get_target_property(traits ${plugin} QK_TRAITS)
     get_target_property(script ${plugin} QK_RUN_SCRIPT)
+    get_target_property(expected ${plugin} QK_RUN_EXPECTED)
     if(NOT traits)
       set(traits "")
     endif()
@@ -72,9 +75,10 @@ function(qk_write_plugin_registry)
     endif()
     if(NOT script)
       set(script -)
+      set(expected -)
     endif()
     string(APPEND rows "    {\"${plugin}\", ${cxx_shipped}, \"${traits}\"},\n")
-    string(APPEND lines "${plugin} ${text_shipped} ${script}\n")
+    string(APPEND lines "${plugin} ${text_shipped} ${script} ${expected}\n")
   endforeach()
   list(LENGTH plugins count)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/RegisteredPlugins.cpp CONTENT

@@ -29,7 +29,7 @@ demo() {
 }
 
 for kind in shipped unshipped; do
-  while read -r name shipped script; do
+  while read -r name shipped script _expected; do
     if [[ $shipped == "$kind" ]]; then
       demo "$name" "$script"
     fi

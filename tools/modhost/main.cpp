@@ -3,7 +3,6 @@
 // validates it against the interface.
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,92 +10,79 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "ModhostVersion.h"
 #include "command_line/Commands.h"
-#include "session/CrashTrail.h"
+#include "command_line/PlatformProcess.h"
 #include "text/BadInput.h"
 
 namespace {
 
-// Laid out as help2man reads it: the manual page is made from this text.
-constexpr const char* kUsage =
-    "Usage: modhost describe PLUGIN [--json]\n"
-    "  or:  modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script FILE]...\n"
-    "  or:  modhost validate PLUGIN|FOLDER... [options]\n"
-    "  or:  modhost validate --list [--json]\n"
-    "  or:  modhost COMMAND --help\n"
-    "  or:  modhost --version\n"
-    "Loads a plug-in as the host does, through its two exports and its instance\n"
-    "records: describes it, runs its module step by step, or validates it. Each\n"
-    "command's options: modhost COMMAND --help; each option can also come from\n"
-    "a settings file, --config FILE (TOML or INI).\n"
-    "\n"
-    "Commands:\n"
-    "  describe  prints the module's description and its pin table\n"
-    "  run       creates a DSP and a GUI instance and sets pins step by step,\n"
-    "            printing the pins after each step\n"
-    "  validate  runs the checks every plug-in must pass, each in its own\n"
-    "            process. A check PASSED, FAILED, CRASHED, was SKIPPED, or gave\n"
-    "            a WARNING: legal, but it looks like a mistake; --strict makes\n"
-    "            warnings fail the run\n"
-    "\n"
-    "Arguments:\n"
-    "  PLUGIN    a shared object of this build; the 32-bit x86 build also runs\n"
-    "            Windows DLLs (PE32, i386) through its own loader\n"
-    "\n"
-    "Exit status:\n"
-    "  0  done\n"
-    "  1  a check failed or the module misbehaved\n"
-    "  2  bad input\n"
-    "\n"
-    "The guide: share/doc/qk-plugin-kit/api/index.html under the kit's prefix\n"
-    "(/usr for the Debian package); the checks: validator_checks.html there.\n";
-
-struct Command {
-    const char* name;
-    int (*run)(std::span<const std::string> words);
-    std::string (*help)();
-    bool reportsCrashes;  // the plug-in runs in this process: a crash is reported here
-};
-
-// validate runs the plug-in in child processes of its own and reports their crashes.
-const std::array<Command, 3> kCommands = {{
-    {"describe", describeCommand, describeHelp, true},
-    {"run", runCommand, runHelp, true},
-    {"validate", validateCommand, validateHelp, false},
-}};
+// The usage, laid out as help2man reads it (the manual page is made from
+// it): the commands' synopses and summaries come from this build's table.
+std::string usage() {
+    std::string text;
+    const char* lead = "Usage: ";
+    for (const Command* command : allCommands()) {
+        std::string_view lines = command->synopsis;
+        while (!lines.empty()) {
+            const std::size_t end = std::min(lines.find('\n'), lines.size());
+            text.append(lead).append(lines.substr(0, end)).append("\n");
+            lead = "  or:  ";
+            lines.remove_prefix(std::min(end + 1, lines.size()));
+        }
+    }
+    text +=
+        "  or:  modhost COMMAND --help\n"
+        "  or:  modhost --version\n"
+        "Loads a plug-in as the host does, through its two exports and its instance\n"
+        "records: describes it, runs its module step by step, or validates it. Each\n"
+        "command's options: modhost COMMAND --help; each option can also come from\n"
+        "a settings file, --config FILE (TOML or INI).\n"
+        "\n"
+        "Commands:\n";
+    for (const Command* command : allCommands()) {
+        constexpr std::size_t kSummaryColumn = 12;
+        std::string name = "  " + std::string(command->name);
+        name.resize(kSummaryColumn, ' ');
+        std::string_view summary = command->summary;
+        std::string indent = name;
+        while (!summary.empty()) {
+            const std::size_t end = std::min(summary.find('\n'), summary.size());
+            text.append(indent).append(summary.substr(0, end)).append("\n");
+            indent.assign(kSummaryColumn, ' ');
+            summary.remove_prefix(std::min(end + 1, summary.size()));
+        }
+    }
+    text +=
+        "\n"
+        "Arguments:\n"
+        "  PLUGIN    a plug-in file: a shared object of this build; the 32-bit x86\n"
+        "            Linux build also runs Windows DLLs (PE32, i386) through its own\n"
+        "            loader, and modhost.exe loads them with Windows' own\n"
+        "\n"
+        "Exit status:\n"
+        "  0  done\n"
+        "  1  a check failed or the module misbehaved\n"
+        "  2  bad input\n"
+        "\n"
+        "The guide: share/doc/qk-plugin-kit/api/index.html under the kit's prefix\n"
+        "(/usr for the Debian package); the checks: validator_checks.html there.\n";
+    return text;
+}
 
 const Command& findCommand(const std::string& name) {
-    for (const Command& command : kCommands) {
-        if (name == command.name) return command;
+    std::string names;
+    const auto commands = allCommands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (name == commands[i]->name) return *commands[i];
+        names += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ");
+        names += commands[i]->name;
     }
-    throw BadInput("no command '" + name + "'; the commands are describe, run and validate");
+    throw BadInput("no command '" + name + "'; the commands are " + names);
 }
 
 bool asksForHelp(const std::string& word) {
     return word == "--help" || word == "-h";
-}
-
-// A crash of the plug-in during describe or run: the traced lines of the step
-// it interrupted, then one line saying so, rather than dying silently. Only async-signal-safe calls
-// here.
-void reportCrash(int number) {
-    crashTrail::writeOnCrash();
-    constexpr char kMessage[] = "modhost: the plug-in crashed (";
-    [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    const char* name = number == SIGSEGV  ? "SIGSEGV"
-                       : number == SIGBUS ? "SIGBUS"
-                       : number == SIGILL ? "SIGILL"
-                                          : "SIGFPE";
-    ignored = write(STDERR_FILENO, name, std::strlen(name));
-    ignored = write(STDERR_FILENO, ")\n", 2);
-    _exit(1);
-}
-
-void reportCrashes() {
-    for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) std::signal(number, reportCrash);
 }
 
 int dispatch(const std::string& name, std::span<const std::string> words) {
@@ -105,16 +91,17 @@ int dispatch(const std::string& name, std::span<const std::string> words) {
         std::cout << command.help();
         return 0;
     }
-    if (command.reportsCrashes) reportCrashes();
+    if (command.reportsCrashes) reportPluginCrashes();
     return command.run(words);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    readyStandardStreams();
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
-        std::cerr << kUsage;
+        std::cerr << usage();
         return 2;
     }
     try {
@@ -127,7 +114,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (asksForHelp(words[0]) || words[0] == "help") {
-            std::cout << kUsage;
+            std::cout << usage();
             return 0;
         }
         return dispatch(words[0], std::span(words).subspan(1));

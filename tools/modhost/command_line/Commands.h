@@ -15,3 +15,24 @@ int validateCommand(std::span<const std::string> words);
 std::string describeHelp();
 std::string runHelp();
 std::string validateHelp();
+
+// A command as the program's usage lists it and its dispatch finds it; each
+// command's file defines its own.
+struct Command {
+    const char* name;
+    int (*run)(std::span<const std::string> words);
+    std::string (*help)();
+    bool reportsCrashes;   // the plug-in runs in this process: a crash is reported here
+    const char* synopsis;  // its usage lines, each "modhost ...", one a line
+    const char* summary;   // what it does, for the usage's list of commands
+};
+
+extern const Command kDescribeCommand;
+extern const Command kRunCommand;
+extern const Command kValidateCommand;
+
+// The commands this build has, in the order its usage lists them. Each
+// platform's build gives its own list (CommandTable.cpp on Linux,
+// CommandTableWindows.cpp for modhost.exe), so that a command a build does
+// not have is neither listed nor accepted.
+std::span<const Command* const> allCommands();

@@ -220,3 +220,10 @@ int describeCommand(std::span<const std::string> words) {
     }
     return 0;
 }
+
+const Command kDescribeCommand = {"describe",
+                                  describeCommand,
+                                  describeHelp,
+                                  true,
+                                  "modhost describe PLUGIN [--json]",
+                                  "prints the module's description and its pin table"};

@@ -219,3 +219,12 @@ int runCommand(std::span<const std::string> words) {
     report->end(healthy);
     return healthy ? 0 : 1;
 }
+
+const Command kRunCommand = {
+    "run",
+    runCommand,
+    runHelp,
+    true,
+    "modhost run PLUGIN [--set PIN=VALUE]... [--expect PIN=VALUE]... [--script FILE]...",
+    "creates a DSP and a GUI instance and sets pins step by step,\n"
+    "printing the pins after each step"};

@@ -197,3 +197,15 @@ int validateCommand(std::span<const std::string> words) {
     }
     return exitCode(runs, given.strict);
 }
+
+// validate runs the plug-in in child processes of its own and reports their crashes.
+const Command kValidateCommand = {
+    "validate",
+    validateCommand,
+    validateHelp,
+    false,
+    "modhost validate PLUGIN|FOLDER... [options]\nmodhost validate --list [--json]",
+    "runs the checks every plug-in must pass, each in its own\n"
+    "process. A check PASSED, FAILED, CRASHED, was SKIPPED, or gave\n"
+    "a WARNING: legal, but it looks like a mistake; --strict makes\n"
+    "warnings fail the run"};

@@ -12,6 +12,9 @@
 #include "loading/WindowsDllPlugin.h"
 #include "text/BadInput.h"
 
+using qk::kGetModulePropertiesName;
+using qk::kMakeModuleName;
+
 namespace {
 
 constexpr std::size_t kHeaderBytes = 64;
@@ -41,7 +44,7 @@ std::unique_ptr<Plugin> loadPlugin(const std::string& path) {
     if (kind != PluginFileKind::SharedObject) {
         throw BadInput(path + ": " + describeUnloadable(kind));
     }
-    return std::make_unique<SharedObjectPlugin>(path);
+    return loadSharedObject(path);
 }
 
 void requireExports(const Plugin& plugin) {

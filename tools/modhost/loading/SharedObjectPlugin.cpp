@@ -37,3 +37,7 @@ SharedObjectPlugin::SharedObjectPlugin(std::string path) : Plugin(std::move(path
 SharedObjectPlugin::~SharedObjectPlugin() {
     dlclose(handle_);
 }
+
+std::unique_ptr<Plugin> loadSharedObject(const std::string& path) {
+    return std::make_unique<SharedObjectPlugin>(path);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "loading/Plugin.h"
@@ -15,3 +16,8 @@ public:
 private:
     void* handle_ = nullptr;  // from dlopen
 };
+
+// The shared object in `path` as a SharedObjectPlugin where this build loads
+// shared objects (Linux); for modhost.exe, BadInput saying that it loads
+// Windows DLLs only.
+std::unique_ptr<Plugin> loadSharedObject(const std::string& path);

@@ -11,17 +11,3 @@ bool loadsWindowsDlls() {
 std::unique_ptr<Plugin> loadWindowsDll(const std::string& path) {
     throw BadInput(path + ": " + describeUnloadable(PluginFileKind::WindowsImage));
 }
-
-namespace loader_heap {
-void reset() {}
-std::int64_t bytesInUse() {
-    return 0;
-}
-std::uint64_t allocations() {
-    return 0;
-}
-void failAllocation(std::uint64_t) {}
-bool failed() {
-    return false;
-}
-}  // namespace loader_heap
