@@ -71,8 +71,8 @@ if ((EUID != 0)); then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo_cmd[@]}" apt-get update -qq >/tmp/bootstrap-apt.log 2>&1 ||
-  ! "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+if ! "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq >/tmp/bootstrap-apt.log 2>&1 ||
+  ! "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" \
     >>/tmp/bootstrap-apt.log 2>&1; then
   echo "bootstrap: apt could not install ${missing[*]}; see /tmp/bootstrap-apt.log:" >&2
   tail -n 20 /tmp/bootstrap-apt.log >&2

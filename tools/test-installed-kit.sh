@@ -32,7 +32,7 @@ fi
 scratch=$(mktemp -d /tmp/qk-installed-kit.XXXXXX)
 chmod 755 "$scratch"
 remove_kit() {
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -qq qk-plugin-kit \
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 remove -y -qq qk-plugin-kit \
     >"$scratch/apt-remove.log" 2>&1 || cat "$scratch/apt-remove.log" >&2
   rm -rf "$scratch"
 }
@@ -66,7 +66,7 @@ if dpkg-query -W -f '${Status}' qk-plugin-kit 2>/dev/null | grep -q 'ok installe
 fi
 echo "== the kit's package, installed with apt under /usr"
 step "apt-get install $(basename "$deb")" \
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --reinstall "$deb"
 [[ -x /usr/bin/qk-new-plugin && -f /usr/lib/cmake/QkPluginKit/QkPluginKitConfig.cmake ]] || {
   echo "test-installed-kit: the package installed no /usr/bin/qk-new-plugin or QkPluginKit package" >&2
   exit 1

@@ -4,7 +4,9 @@
 # then runs the native and 32-bit suites, the DLL header checks, the
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer (native-asan)
 # and under ThreadSanitizer (native-tsan), and a brief run of every fuzzer
-# (tools/fuzz.sh), built in native-asan; and the kit as its users get it:
+# (tools/fuzz.sh), built in native-asan; every DLL through modhost.exe under
+# Wine, in an emulated guest (tools/test-windows.sh); and the kit as its
+# users get it:
 # its Debian package installed with apt under /usr, a template project and
 # the example built, validated and released from that install alone
 # (tools/test-installed-kit.sh).
@@ -76,6 +78,15 @@ asan_tests_then_fuzz() {
   phase fuzz bash tools/fuzz.sh
 }
 
+# The DLLs under Wine, in the emulated guest: its packages (a one-time
+# set-up: the first run on a machine also makes the Wine prefix, kept
+# outside the clone), modhost.exe, then each DLL through it.
+windows_tests() {
+  phase "set-up, windows" bash tools/bootstrap.sh --windows
+  phase "build windows-host" bash tools/build-presets.sh --no-bootstrap windows-host
+  phase windows bash tools/test-windows.sh
+}
+
 # What the native presets need first; the cross compilers and qemu, a
 # larger download, install while native builds.
 phase set-up bash tools/bootstrap.sh --native-only
@@ -92,6 +103,7 @@ done
 phase kit bash tools/package-kit.sh --no-bootstrap
 in_background build/test-logs/plain.log test_presets native linux-i386 win32
 in_background build/test-logs/installed-kit.log phase "installed kit" bash tools/test-installed-kit.sh
+in_background build/test-logs/windows.log windows_tests
 phase "build native-asan" bash tools/build-presets.sh --no-bootstrap native-asan
 in_background build/test-logs/asan.log asan_tests_then_fuzz
 phase "build native-tsan" bash tools/build-presets.sh --no-bootstrap native-tsan
