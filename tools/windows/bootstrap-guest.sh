@@ -44,8 +44,8 @@ require_root_for() {
 # apt and dpkg are shared with other users of this machine: wait for their
 # locks instead of failing when someone else's install is running.
 run_apt() {
-  local attempt
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+  local attempts=0
+  while ((attempts++ < 10)); do
     if "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
       apt-get -o DPkg::Lock::Timeout=600 "$@" >>"$log" 2>&1; then
       return 0
