@@ -4,14 +4,17 @@
 # on inputs it must refuse, so a check program that said OK to anything
 # would fail here too.
 #
-#   bash tools/windows/check-guest-cases.sh CHECK.exe PLUGIN.dll...
+#   bash tools/windows/check-guest-cases.sh CHECK.exe SWAPPED.dll PLUGIN.dll...
+#
+# SWAPPED.dll exports both entry points with each other's ordinals.
 #
 # Prints one line per case with its Wine run's time, then
 # "N passed, N failed"; exits with the number of failures (at most 100).
 set -uo pipefail
 
 check_exe=$1
-shift
+swapped_dll=$2
+shift 2
 
 passed=0
 failed=0
@@ -62,6 +65,7 @@ main() {
   local refusals=(
     "refuses a DLL that does not exist|1|cannot load|$(windows_path /nonexistent/NoSuchPlugin.dll)"
     "refuses a DLL without the entry points|1|getModuleProperties by name: missing|version.dll"
+    "refuses a DLL whose entry points have each other's ordinals|1|getModuleProperties: ordinal 1 is a different function|$(windows_path "$swapped_dll")"
   )
   local refusal name status text argument
   for refusal in "${refusals[@]}"; do

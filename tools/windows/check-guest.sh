@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows guest end to end: builds plugin_load_check.exe with
 # mingw and runs it under Wine in the guest (guest.sh) on plug-in DLLs, plus
-# the cases where it must refuse (see check-guest-cases.sh).
+# the cases where it must refuse, one of them a DLL built here with its
+# entry points' ordinals swapped (see check-guest-cases.sh).
 #
 #   bash tools/windows/check-guest.sh [--timeout SECONDS] [PLUGIN.dll...]
 #
@@ -17,17 +18,31 @@ repo=$(cd "$here/../.." && pwd)
 # Inside the clone, not /tmp: the guest sees the host's files except /tmp.
 build_dir=$repo/build/windows-guest
 check_exe=$build_dir/plugin_load_check.exe
+swapped_dll=$build_dir/swapped_ordinals.dll
 
 say() { echo "check-guest: $*" >&2; }
 
-build_check_program() {
-  local source=$here/plugin_load_check.cpp
-  [[ $check_exe -nt $source ]] && return 0
-  mkdir -p "$build_dir"
-  # Static libgcc and libstdc++: Wine has neither DLL, so the program only
-  # needs kernel32 and msvcrt.
-  i686-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static-libgcc -static-libstdc++ \
-    -o "$check_exe" "$source"
+# Builds OUTPUT from SOURCES with mingw when any source is newer. Static
+# libgcc and libstdc++: Wine has neither DLL, so the files only need kernel32
+# and msvcrt.
+build_if_stale() {
+  local output=$1 source
+  shift
+  for source in "$@"; do
+    if [[ ! $output -nt $source ]]; then
+      mkdir -p "$build_dir"
+      i686-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static-libgcc -static-libstdc++ \
+        "${extra_flags[@]}" -o "$output" "$@"
+      return
+    fi
+  done
+}
+
+build_check_programs() {
+  local extra_flags=()
+  build_if_stale "$check_exe" "$here/plugin_load_check.cpp"
+  extra_flags=(-shared)
+  build_if_stale "$swapped_dll" "$here/swapped_ordinals.cpp" "$here/swapped_ordinals.def"
 }
 
 main() {
@@ -54,10 +69,10 @@ main() {
     }
     absolute+=("$(realpath "$plugin")")
   done
-  build_check_program
+  build_check_programs
   cd "$repo"
   exec bash "$here/guest.sh" "${guest_options[@]}" "$here/check-guest-cases.sh" \
-    "$check_exe" "${absolute[@]}"
+    "$check_exe" "$swapped_dll" "${absolute[@]}"
 }
 
 main "$@"
