@@ -199,6 +199,19 @@ report_times() {
   say_verbose "$line"
 }
 
+# What the guest was doing, from the last step guest-session.sh marked.
+current_activity() {
+  local last
+  last=$(awk 'END { print $1 }' "$run_dir/io/times" 2>/dev/null)
+  case $last in
+    "") echo "booting" ;;
+    session) echo "restoring the Wine prefix" ;;
+    prefix-restored) echo "starting wineserver" ;;
+    wineserver-started) echo "starting Wine's services" ;;
+    *) echo "running the script" ;;
+  esac
+}
+
 show_console_tail() {
   say "last lines of the guest's console ($run_dir/console.log):"
   tail -n 15 "$run_dir/console.log" | sed 's/^/    /' >&2
@@ -211,7 +224,7 @@ show_console_tail() {
 diagnose_failure() {
   local qemu_status=$1 limit=$2
   if ((qemu_status == 124 || qemu_status == 137)); then
-    say "time limit of $limit s reached: the guest was stopped"
+    say "time limit of $limit s reached while $(current_activity): the guest was stopped"
     show_console_tail
     return "$status_timeout"
   fi
