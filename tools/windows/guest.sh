@@ -31,7 +31,7 @@
 #
 # Everything reusable lives in ${QK_WINDOWS_CACHE:-/var/cache/qk-windows},
 # outside the clone: the kernel (bootstrap-guest.sh), the initramfs (keyed on
-# kernel, busybox and guest-init.sh) and the Wine prefix (keyed on Wine's
+# kernel, busybox and its contents) and the Wine prefix (keyed on Wine's
 # version).
 set -euo pipefail
 
@@ -102,13 +102,17 @@ ensure_cache_writable() {
 kernel_dir() { echo "$cache/kernel/current"; }
 
 # The initramfs only holds busybox, the modules for virtio and 9p and
-# guest-init.sh; rebuilt when any of them changes.
+# guest-init.sh; rebuilt when any of them, or the lists above, changes.
 initramfs_path() {
-  local release busybox_version init_hash
+  local release busybox_version contents_hash
   release=$(cut -d' ' -f1 "$(kernel_dir)/release")
   busybox_version=$(dpkg-query -W -f='${Version}' busybox-static)
-  init_hash=$(sha256sum "$here/guest-init.sh" | cut -c1-12)
-  echo "$cache/initramfs/$release-busybox$(version_key "$busybox_version")-$init_hash.cpio.gz"
+  contents_hash=$({
+    cat "$here/guest-init.sh"
+    echo "${guest_modules[*]}"
+    echo "${busybox_applets[*]}"
+  } | sha256sum | cut -c1-12)
+  echo "$cache/initramfs/$release-busybox$(version_key "$busybox_version")-$contents_hash.cpio.gz"
 }
 
 stage_initramfs() {
