@@ -8,17 +8,30 @@
 #                                          compilers and qemu: enough for the
 #                                          native presets (tools/test.sh builds
 #                                          native while the rest installs)
+#   bash tools/bootstrap.sh --windows      everything, and then the emulated
+#                                          guest that runs Windows programs
+#                                          under Wine (tools/windows/)
 set -euo pipefail
 
 native_only=no
-case ${1-} in
-  --native-only) native_only=yes ;;
-  "") ;;
-  *)
-    echo "usage: bash tools/bootstrap.sh [--native-only]" >&2
-    exit 2
-    ;;
-esac
+windows=no
+for option in "$@"; do
+  case $option in
+    --native-only) native_only=yes ;;
+    --windows) windows=yes ;;
+    *)
+      echo "usage: bash tools/bootstrap.sh [--native-only] [--windows]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+# The Windows guest has its own bootstrap (it also fills a cache outside the
+# clone); it runs after this one so that a failure here stops both.
+bootstrap_windows_guest() {
+  [[ $windows == yes ]] || return 0
+  bash "$(dirname "$0")/windows/bootstrap-guest.sh"
+}
 
 # Debian package -> a file whose presence shows the package is usable.
 declare -A probes=(
@@ -58,7 +71,10 @@ for package in "${!probes[@]}"; do
   if [[ $native_only == yes && -n ${cross_only[$package]-} ]]; then continue; fi
   [[ -e "${probes[$package]}" ]] || missing+=("$package")
 done
-((${#missing[@]} == 0)) && exit 0
+if ((${#missing[@]} == 0)); then
+  bootstrap_windows_guest
+  exit 0
+fi
 
 echo "bootstrap: installing ${missing[*]}"
 sudo_cmd=()
@@ -85,3 +101,4 @@ for package in "${missing[@]}"; do
   fi
 done
 echo "bootstrap: done"
+bootstrap_windows_guest
