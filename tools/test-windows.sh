@@ -5,8 +5,10 @@
 # plug-in of the build's registry, `modhost.exe describe` must print what our
 # own loader gives (modhost-i386 describe, under qemu-i386, run here first),
 # and `modhost.exe run --script` what the plug-in's script test expects on
-# Linux, byte for byte. Prints a line a check and the differences of each
-# that fails; exits 1 when any fails.
+# Linux, byte for byte. Then, in the same guest, plugin_load_check.exe's
+# cases (tools/windows/check-guest-cases.sh): each DLL found by name and by
+# ordinal, and what must be refused refused. Prints a line a check and the
+# differences of each that fails; exits 1 when any fails.
 #
 #   bash tools/test-windows.sh
 #
@@ -33,6 +35,8 @@ mkdir -p "$work"
 while read -r name _shipped _script _expected; do
   qemu-i386 "$modhost_i386" describe "build/win32/plugins/$name.dll" >"$work/$name.describe.txt"
 done <"$registry"
+
+bash tools/windows/check-guest.sh --build-only
 
 cat >"$work/in-guest.sh" <<'GUEST'
 # Runs in the guest, from the project's root: each check a line, OK or
@@ -61,7 +65,9 @@ while read -r name _shipped script expected; do
       wine "$modhost_exe" run "$dll" --script "$script"
   fi
 done <"$registry"
+bash tools/windows/check-guest-cases.sh "$PWD/build/windows-guest/plugin_load_check.exe" \
+  "$PWD/build/windows-guest/swapped_ordinals.dll" "$PWD"/build/win32/plugins/*.dll || failed=1
 exit "$failed"
 GUEST
 
-bash tools/windows/guest.sh --timeout 900 "$work/in-guest.sh" "$registry" "$modhost_exe" "$work"
+bash tools/windows/guest.sh --verbose --timeout 900 "$work/in-guest.sh" "$registry" "$modhost_exe" "$work"

@@ -5,6 +5,10 @@
 # entry points' ordinals swapped (see check-guest-cases.sh).
 #
 #   bash tools/windows/check-guest.sh [--timeout SECONDS] [PLUGIN.dll...]
+#   bash tools/windows/check-guest.sh --build-only
+#
+# --build-only builds the two programs into build/windows-guest/ and stops:
+# the CI phase (tools/test-windows.sh) runs their cases in its own guest.
 #
 # Without DLLs it takes the clone's build/win32/plugins/*.dll (built by the
 # win32 preset; nothing is built here but the check program). Prints one line
@@ -46,6 +50,10 @@ build_check_programs() {
 }
 
 main() {
+  if [[ ${1-} == --build-only ]]; then
+    build_check_programs
+    return
+  fi
   local guest_options=(--verbose)
   if [[ ${1-} == --timeout ]]; then
     guest_options+=(--timeout "${2?--timeout needs SECONDS}")
