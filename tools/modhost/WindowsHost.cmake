@@ -47,11 +47,4 @@ add_executable(modhost
 target_link_libraries(modhost PRIVATE modhost_core)
 # One file to copy: the C++ runtime and winpthreads inside it, stripped.
 target_link_options(modhost PRIVATE -static -s)
-file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/version/ModhostVersion.h CONTENT [[
-// Written by tools/modhost/WindowsHost.cmake from project()'s version.
-#pragma once
-inline constexpr const char* kModhostVersion = "@PROJECT_VERSION@";
-]] @ONLY)
-target_include_directories(modhost PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version)
-set_target_properties(modhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-qk_set_warnings(modhost)
+modhost_program_settings()

@@ -17,19 +17,27 @@
 
 namespace {
 
+// Appends each line of `lines` to `text`, the first after `first`, the
+// others after `next`.
+void appendLines(std::string& text, std::string_view lines, std::string_view first,
+                 std::string_view next) {
+    std::string_view prefix = first;
+    while (!lines.empty()) {
+        const std::size_t end = std::min(lines.find('\n'), lines.size());
+        text.append(prefix).append(lines.substr(0, end)).append("\n");
+        prefix = next;
+        lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
+}
+
 // The usage, laid out as help2man reads it (the manual page is made from
 // it): the commands' synopses and summaries come from this build's table.
 std::string usage() {
     std::string text;
     const char* lead = "Usage: ";
     for (const Command* command : allCommands()) {
-        std::string_view lines = command->synopsis;
-        while (!lines.empty()) {
-            const std::size_t end = std::min(lines.find('\n'), lines.size());
-            text.append(lead).append(lines.substr(0, end)).append("\n");
-            lead = "  or:  ";
-            lines.remove_prefix(std::min(end + 1, lines.size()));
-        }
+        appendLines(text, command->synopsis, lead, "  or:  ");
+        lead = "  or:  ";
     }
     text +=
         "  or:  modhost COMMAND --help\n"
@@ -44,14 +52,7 @@ std::string usage() {
         constexpr std::size_t kSummaryColumn = 12;
         std::string name = "  " + std::string(command->name);
         name.resize(kSummaryColumn, ' ');
-        std::string_view summary = command->summary;
-        std::string indent = name;
-        while (!summary.empty()) {
-            const std::size_t end = std::min(summary.find('\n'), summary.size());
-            text.append(indent).append(summary.substr(0, end)).append("\n");
-            indent.assign(kSummaryColumn, ' ');
-            summary.remove_prefix(std::min(end + 1, summary.size()));
-        }
+        appendLines(text, command->summary, name, std::string(kSummaryColumn, ' '));
     }
     text +=
         "\n"

@@ -50,9 +50,27 @@ done </modules/order
 # files do not change under a run, and it halves the time Wine takes.
 mount_or_die -t 9p -o ro,trans=virtio,version=9p2000.L,cache=loose hostroot "$NEWROOT"
 
+# The host's folders under /tmp that the run needs (guest.sh names their top
+# folders on the command line: qk.keep=/tmp/a,/tmp/b) are held here while
+# the guest's own /tmp goes over the host's, then put back into it.
+kept=""
+for word in $(cat /proc/cmdline); do
+    case $word in
+        qk.keep=*) kept=$(echo "${word#qk.keep=}" | tr ',' ' ') ;;
+    esac
+done
+for folder in $kept; do
+    mkdir -p "/kept$folder"
+    mount_or_die -o bind "$NEWROOT$folder" "/kept$folder"
+done
+
 # The host's root is read-only; everything that must be written lives in
 # memory. The mount points all exist on any Debian root.
 mount_or_die -t tmpfs -o mode=1777 tmpfs "$NEWROOT/tmp"
+for folder in $kept; do
+    mkdir -p "$NEWROOT$folder"
+    mount_or_die -o move "/kept$folder" "$NEWROOT$folder"
+done
 mount_or_die -t tmpfs -o mode=755 tmpfs "$NEWROOT/run"
 mount_or_die -t proc proc "$NEWROOT/proc"
 mount_or_die -t sysfs sysfs "$NEWROOT/sys"

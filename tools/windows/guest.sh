@@ -42,7 +42,7 @@ cache=${QK_WINDOWS_CACHE:-/var/cache/qk-windows}
 # module dependencies.
 guest_modules=(virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci
   netfs fscache 9pnet 9pnet_virtio 9p)
-busybox_applets=(sh mount umount insmod mkdir ln chroot poweroff sync dmesg)
+busybox_applets=(sh mount umount insmod mkdir ln chroot poweroff sync dmesg cat tr)
 
 # Exit statuses of our own, beside the script's.
 readonly status_timeout=124 status_guest_failed=125 status_usage=2
@@ -80,10 +80,23 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 version_key() { tr -c 'A-Za-z0-9.+\n-' '_' <<<"$1"; }
 
 # The guest mounts its own /tmp, /run, /proc, /sys and /dev over the host's,
-# so host paths there are not what the script would see.
+# so host paths there are not what the script would see. A folder under /tmp
+# (a clone made there, say) is kept: its top folder is named on the guest's
+# command line (qk.keep=), and guest-init.sh mounts the host's over the
+# guest's own /tmp.
+kept_tmp_folders=()
 check_visible_in_guest() {
-  local what=$1 path
+  local what=$1 path top
   path=$(realpath -m "$2")
+  case $path in
+    /tmp/qk-io | /tmp/qk-io/* | /tmp/.* | /tmp/*,* | /tmp/*' '*) ;;
+    /tmp/*)
+      top=${path#/tmp/}
+      top=/tmp/${top%%/*}
+      [[ " ${kept_tmp_folders[*]} " == *" $top "* ]] || kept_tmp_folders+=("$top")
+      return
+      ;;
+  esac
   case $path in
     /tmp | /tmp/* | /run | /run/* | /proc/* | /sys/* | /dev/*)
       say "$what $path is under a folder the guest replaces with its own" \
@@ -174,7 +187,10 @@ boot_guest() {
     -nodefaults -display none -monitor none -no-reboot -nic none \
     -serial "file:$run_dir/console.log" \
     -kernel "$(kernel_dir)/vmlinuz" -initrd "$(initramfs_path)" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 qk.keep=$(
+      IFS=,
+      echo "${kept_tmp_folders[*]}"
+    )" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$run_dir/io,mount_tag=qkio,security_model=none" \
     </dev/null >>"$run_dir/qemu.log" 2>&1 &
