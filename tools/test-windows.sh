@@ -5,10 +5,13 @@
 # plug-in of the build's registry, `modhost.exe describe` must print what our
 # own loader gives (modhost-i386 describe, under qemu-i386, run here first),
 # and `modhost.exe run --script` what the plug-in's script test expects on
-# Linux, byte for byte. Then, in the same guest, plugin_load_check.exe's
-# cases (tools/windows/check-guest-cases.sh): each DLL found by name and by
-# ordinal, and what must be refused refused. Prints a line a check and the
-# differences of each that fails; exits 1 when any fails.
+# Linux, byte for byte. Then, in the same guest, the cases of
+# plugin_load_check.exe and plugin_lifetime_check.exe
+# (tools/windows/check-guest-cases.sh): each DLL found by name and by
+# ordinal; loaded and freed 100 times, called from threads, left loaded at
+# the process's exit and loaded under two names; and what must be refused
+# refused. Prints a line a check and the differences of each that fails;
+# exits 1 when any fails.
 #
 #   bash tools/test-windows.sh
 #
@@ -66,6 +69,7 @@ while read -r name _shipped script expected; do
   fi
 done <"$registry"
 bash tools/windows/check-guest-cases.sh "$PWD/build/windows-guest/plugin_load_check.exe" \
+  "$PWD/build/windows-guest/plugin_lifetime_check.exe" \
   "$PWD/build/windows-guest/swapped_ordinals.dll" "$PWD"/build/win32/plugins/*.dll || failed=1
 exit "$failed"
 GUEST

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Checks the Windows guest end to end: builds plugin_load_check.exe with
-# mingw and runs it under Wine in the guest (guest.sh) on plug-in DLLs, plus
-# the cases where it must refuse, one of them a DLL built here with its
-# entry points' ordinals swapped (see check-guest-cases.sh).
+# Checks the Windows guest end to end: builds plugin_load_check.exe and
+# plugin_lifetime_check.exe with mingw and runs them under Wine in the guest
+# (guest.sh) on plug-in DLLs, plus the cases where they must refuse, one of
+# them a DLL built here with its entry points' ordinals swapped (see
+# check-guest-cases.sh).
 #
 #   bash tools/windows/check-guest.sh [--timeout SECONDS] [PLUGIN.dll...]
 #   bash tools/windows/check-guest.sh --build-only
 #
-# --build-only builds the two programs into build/windows-guest/ and stops:
+# --build-only builds the three programs into build/windows-guest/ and stops:
 # the CI phase (tools/test-windows.sh) runs their cases in its own guest.
 #
 # Without DLLs it takes the clone's build/win32/plugins/*.dll (built by the
@@ -22,17 +23,19 @@ repo=$(cd "$here/../.." && pwd)
 # Inside the clone, not /tmp: the guest sees the host's files except /tmp.
 build_dir=$repo/build/windows-guest
 check_exe=$build_dir/plugin_load_check.exe
+lifetime_exe=$build_dir/plugin_lifetime_check.exe
 swapped_dll=$build_dir/swapped_ordinals.dll
+binary_include=$repo/host_interface/binary/include
 
 say() { echo "check-guest: $*" >&2; }
 
-# Builds OUTPUT from SOURCES with mingw when any source is newer. Static
-# libgcc and libstdc++: Wine has neither DLL, so the files only need kernel32
-# and msvcrt.
+# Builds OUTPUT from SOURCES with mingw when any source, or any file of
+# the caller's `headers`, is newer. Static libgcc and libstdc++: Wine has
+# neither DLL, so the files only need kernel32 and msvcrt.
 build_if_stale() {
   local output=$1 source
   shift
-  for source in "$@"; do
+  for source in "$@" "${headers[@]}"; do
     if [[ ! $output -nt $source ]]; then
       mkdir -p "$build_dir"
       i686-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static-libgcc -static-libstdc++ \
@@ -43,9 +46,14 @@ build_if_stale() {
 }
 
 build_check_programs() {
-  local extra_flags=()
+  local extra_flags=() headers=()
   build_if_stale "$check_exe" "$here/plugin_load_check.cpp"
+  # It calls the DLLs through the records of the binary interface.
+  extra_flags=(-std=c++20 -I "$binary_include")
+  headers=("$binary_include"/qk/binary/*.h "$here/lifetime_host.h")
+  build_if_stale "$lifetime_exe" "$here/plugin_lifetime_check.cpp" "$here/lifetime_host.cpp"
   extra_flags=(-shared)
+  headers=()
   build_if_stale "$swapped_dll" "$here/swapped_ordinals.cpp" "$here/swapped_ordinals.def"
 }
 
@@ -80,7 +88,7 @@ main() {
   build_check_programs
   cd "$repo"
   exec bash "$here/guest.sh" "${guest_options[@]}" "$here/check-guest-cases.sh" \
-    "$check_exe" "$swapped_dll" "${absolute[@]}"
+    "$check_exe" "$lifetime_exe" "$swapped_dll" "${absolute[@]}"
 }
 
 main "$@"
