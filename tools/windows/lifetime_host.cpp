@@ -30,14 +30,18 @@ HostValue hostValueOf(HostInstance& host) {
     return reinterpret_cast<HostValue>(&host);
 }
 
+// The HostInstance of the record a request came with: its magic word says
+// which side's record it is, and so where its host value lies. Null for a
+// record of neither side.
 HostInstance* hostInstanceOf(void* record) {
     if (record == nullptr) return nullptr;
     const std::uint32_t magic = *static_cast<const std::uint32_t*>(record);
     HostValue value = 0;
-    if (magic == DspInstanceRecord::kMagic)
+    if (magic == DspInstanceRecord::kMagic) {
         value = static_cast<DspInstanceRecord*>(record)->hostValue;
-    if (magic == GuiInstanceRecord::kMagic)
+    } else if (magic == GuiInstanceRecord::kMagic) {
         value = static_cast<GuiInstanceRecord*>(record)->hostValue;
+    }
     return reinterpret_cast<HostInstance*>(value);
 }
 
