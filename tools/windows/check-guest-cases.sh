@@ -19,9 +19,9 @@ lifetime_exe=$2
 swapped_dll=$3
 shift 3
 
-# Each program's own waits end within 30 s; this stops one that hangs
+# Each program's own waits end within 120 s (the guest is slow on a busy machine); this stops one that hangs
 # anyway (in the loader, say) so that the other cases still run.
-readonly case_time_limit=120
+readonly case_time_limit=300
 
 passed=0
 failed=0

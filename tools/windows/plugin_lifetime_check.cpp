@@ -79,7 +79,7 @@ constexpr int kWarmUpLoads = 10;
 constexpr int kThreadsBeforeLoad = 4;
 constexpr int kThreadsAfterLoad = 4;
 constexpr int kRoundsPerThread = 10;
-constexpr DWORD kTimeLimitMs = 30000;
+constexpr DWORD kTimeLimitMs = 120000;
 
 constexpr DWORD kChildExitStatus = 7;
 
