@@ -1,6 +1,6 @@
 # The plug-in kit, for authors who keep a plug-in in a project of their own:
 # `bash tools/install-kit.sh PREFIX` installs the component `kit` of the
-# native, linux-i386 and win32 builds into one prefix, and
+# native, linux-i386, win32 and windows-host builds into one prefix, and
 # `bash tools/package-kit.sh` packs it (CPack: .tar.gz and .deb). Every rule
 # here is EXCLUDE_FROM_ALL, so that a plain install of the win32 build (the
 # musician's DLLs) and the release zip stay as they are.
@@ -26,6 +26,9 @@
 #   bin/modhost-i386                   modhost, 32-bit, with the PE loader (runs
 #                                      under qemu-i386; loads the DLLs)
 #   bin/qk-new-plugin                  makes a plug-in project from the template
+#   share/qk/windows/modhost.exe       modhost for Windows (the windows-host
+#                                      build), for authors who validate on
+#                                      Windows; also in the kit's Windows archive
 #   share/man/man1/                    modhost.1 and qk-new-plugin.1 (help2man)
 #   share/qk/template/                 the template (tools/template/)
 #   share/qk/src/host_interface/       the layer's sources, which its libraries'
@@ -36,6 +39,14 @@
 #   share/doc/qk-plugin-kit/README     where to start: the guide, the commands
 include(CMakePackageConfigHelpers)
 include(KitBuild)
+# The windows-host build gives the kit modhost.exe alone: its layer is
+# built with another thread model than the win32 build's, whose libraries
+# the kit holds.
+if(QK_WINDOWS_HOST)
+  install(PROGRAMS $<TARGET_FILE:modhost> DESTINATION share/qk/windows COMPONENT kit EXCLUDE_FROM_ALL)
+  add_custom_target(qk_kit DEPENDS modhost)
+  return()
+endif()
 qk_kit_build(QK_KIT_BUILD)
 if(NOT QK_KIT_BUILD OR QK_FUZZ OR QK_SANITIZE)
   return()  # no kit from this build

@@ -29,6 +29,9 @@ if ((EUID != 0)); then
   sudo_cmd=(sudo)
 fi
 
+released=build/installed-kit
+rm -rf "$released"
+mkdir -p "$released"
 scratch=$(mktemp -d /tmp/qk-installed-kit.XXXXXX)
 chmod 755 "$scratch"
 remove_kit() {
@@ -144,6 +147,9 @@ echo "  the release of the template's texts as they stand: refused, naming place
 sed -i -e 's/<what it does, in one line>/lets the signal through while In is on/' \
   -e 's/<your name>/Acme Audio/' -e 's|<your web address>|https://acme.example/gate|' "$gate/Gate.cpp"
 package "$gate"
+# The template's DLL as its release holds it, for the windows phase to
+# validate under Wine (tools/test-windows.sh --template).
+find "$scratch/unpacked" -name Gate.dll -exec cp {} "$released/" \;
 
 echo "== the example"
 step "qk-new-plugin --vendor 'Acme Audio' --example counter" \

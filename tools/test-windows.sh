@@ -13,12 +13,25 @@
 # refused. Prints a line a check and the differences of each that fails;
 # exits 1 when any fails.
 #
-#   bash tools/test-windows.sh
+#   bash tools/test-windows.sh [--template DLL]
+#
+# --template: also validate DLL, a plug-in made from the installed kit's
+# template and released (tools/test-installed-kit.sh leaves it in
+# build/installed-kit/); CI passes it.
 #
 # Needs the win32, linux-i386 and windows-host builds, and the guest's
 # packages (bash tools/bootstrap.sh --windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+template_dll=
+if [[ ${1:-} == --template ]]; then
+  template_dll=${2:?--template takes a DLL}
+  [[ -f $template_dll ]] || {
+    echo "test-windows: $template_dll is missing: the installed-kit phase did not release it" >&2
+    exit 1
+  }
+fi
 
 registry=build/win32/plugin-registry.txt
 modhost_exe=build/windows-host/bin/modhost.exe
@@ -45,7 +58,7 @@ cat >"$work/in-guest.sh" <<'GUEST'
 # Runs in the guest, from the project's root: each check a line, OK or
 # FAILED with the differences; exits 1 when any failed.
 set -uo pipefail
-registry=$1 modhost_exe=$2 work=$3
+registry=$1 modhost_exe=$2 work=$3 template_dll=${4:-}
 failed=0
 # check LABEL EXPECTED COMMAND...: the command's standard output must be EXPECTED's text.
 check() {
@@ -68,10 +81,61 @@ while read -r name _shipped script expected; do
       wine "$modhost_exe" run "$dll" --script "$script"
   fi
 done <"$registry"
+# verdict LABEL EXIT PATTERN... -- COMMAND...: the command must exit with
+# EXIT and print a line matching each extended regular expression.
+verdict() {
+  local label=$1 exit_wanted=$2 patterns=() status=0
+  shift 2
+  while [[ $1 != -- ]]; do patterns+=("$1"); shift; done
+  shift
+  local started=$SECONDS
+  "$@" >/tmp/out.txt 2>/tmp/err.txt || status=$?
+  local missing=()
+  for pattern in "${patterns[@]}"; do
+    grep -Eq -- "$pattern" /tmp/out.txt || missing+=("$pattern")
+  done
+  if [[ $status == "$exit_wanted" && ${#missing[@]} == 0 ]]; then
+    printf '  OK      %-40s %3d s\n' "$label" $((SECONDS - started))
+  else
+    printf '  FAILED  %s: exit %s (wanted %s)%s\n' "$label" "$status" "$exit_wanted" \
+      "${missing[*]/#/; no line matching }"
+    cat /tmp/out.txt /tmp/err.txt | head -40 | sed 's/^/          /'
+    failed=1
+  fi
+}
+# validate: every registered DLL passes (what is shipped every check), and
+# each of the validator's test plug-ins fails the check made to find its
+# fault, with the same check names and findings as on Linux.
+while read -r name shipped _script _expected; do
+  passed='^result: PASSED \('
+  [[ $shipped == shipped ]] && passed='^result: PASSED \(21 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)$'
+  verdict "$name.dll: validate" 0 "$passed" -- wine "$modhost_exe" validate "build/win32/plugins/$name.dll"
+done <"$registry"
+if [[ -n $template_dll ]]; then
+  verdict "$(basename "$template_dll") (from the installed kit): validate" 0 '^result: PASSED \(' \
+    -- wine "$modhost_exe" validate "$template_dll"
+fi
+faults=build/win32/test-plugins
+verdict "LeaksPerNotice.dll: a leak" 1 '^FAILED +heap-growth$' 'bytes in use grew by [0-9,]+ over 1,000 notices' \
+  -- wine "$modhost_exe" validate "$faults/LeaksPerNotice.dll" --include heap-growth
+verdict "GrowsPerNotice.dll: growth" 1 '^FAILED +heap-growth$' \
+  -- wine "$modhost_exe" validate "$faults/GrowsPerNotice.dll" --include heap-growth
+verdict "CrashesOnFailedAllocation.dll: a crash" 1 '^CRASHED +allocation-failure$' \
+  'the plug-in crashed: exception 0xC0000005 \(access violation\); while allocation [0-9]+ ' \
+  -- wine "$modhost_exe" validate "$faults/CrashesOnFailedAllocation.dll" --include allocation-failure
+verdict "SharedCounter.dll: shared state" 1 '^FAILED +instances-independent$' \
+  'GUI instance 1 differs from its run alone at its step 2, .*"wrote Count = 3", where alone: "wrote Count = 1"' \
+  -- wine "$modhost_exe" validate "$faults/SharedCounter.dll" --include instances-independent
+verdict "BorrowedBuffer.dll: a freed buffer" 1 '^(FAILED|CRASHED) +instances-independent$' \
+  -- wine "$modhost_exe" validate "$faults/BorrowedBuffer.dll" --include instances-independent
+verdict "SharedScratch.dll: threads" 1 '^FAILED +threads$' \
+  'GUI instance 1 on the GUI thread differs from its run alone at its step 4' \
+  -- wine "$modhost_exe" validate "$faults/SharedScratch.dll" --include threads
 bash tools/windows/check-guest-cases.sh "$PWD/build/windows-guest/plugin_load_check.exe" \
   "$PWD/build/windows-guest/plugin_lifetime_check.exe" \
   "$PWD/build/windows-guest/swapped_ordinals.dll" "$PWD"/build/win32/plugins/*.dll || failed=1
 exit "$failed"
 GUEST
 
-bash tools/windows/guest.sh --verbose --timeout 900 "$work/in-guest.sh" "$registry" "$modhost_exe" "$work"
+bash tools/windows/guest.sh --verbose --timeout 1500 "$work/in-guest.sh" "$registry" "$modhost_exe" "$work" \
+  "$template_dll"

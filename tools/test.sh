@@ -81,10 +81,13 @@ asan_tests_then_fuzz() {
 # The DLLs under Wine, in the emulated guest: its packages (a one-time
 # set-up: the first run on a machine also makes the Wine prefix, kept
 # outside the clone), modhost.exe, then each DLL through it.
+# It validates the template plug-in that the installed-kit phase releases,
+# so it waits for that phase (its process, given) first.
 windows_tests() {
+  local installed_kit=$1
   phase "set-up, windows" bash tools/bootstrap.sh --windows
-  phase "build windows-host" bash tools/build-presets.sh --no-bootstrap windows-host
-  phase windows bash tools/test-windows.sh
+  while kill -0 "$installed_kit" 2>/dev/null; do sleep 2; done
+  phase windows bash tools/test-windows.sh --template build/installed-kit/Gate.dll
 }
 
 # What the native presets need first; the cross compilers and qemu, a
@@ -94,8 +97,9 @@ in_background build/test-logs/set-up.log phase "set-up, cross" bash tools/bootst
 phase format bash tools/check-format.sh
 phase "build native" bash tools/build-presets.sh --no-bootstrap native
 wait_for_background
-# win32 before linux-i386, whose tests load its DLLs; the kit takes both.
-for preset in win32 linux-i386; do
+# win32 before linux-i386, whose tests load its DLLs; the kit takes all
+# three (modhost.exe from windows-host).
+for preset in win32 linux-i386 windows-host; do
   phase "build $preset" bash tools/build-presets.sh --no-bootstrap "$preset"
 done
 # The kit's packages, from the builds just made: the native tests install
@@ -103,7 +107,7 @@ done
 phase kit bash tools/package-kit.sh --no-bootstrap
 in_background build/test-logs/plain.log test_presets native linux-i386 win32
 in_background build/test-logs/installed-kit.log phase "installed kit" bash tools/test-installed-kit.sh
-in_background build/test-logs/windows.log windows_tests
+in_background build/test-logs/windows.log windows_tests "${background_pids[-1]}"
 phase "build native-asan" bash tools/build-presets.sh --no-bootstrap native-asan
 in_background build/test-logs/asan.log asan_tests_then_fuzz
 phase "build native-tsan" bash tools/build-presets.sh --no-bootstrap native-tsan

@@ -7,9 +7,11 @@
 
 // What a host counts of the heap that plug-in code allocates from: the
 // allocations asked for, the bytes in the blocks handed out (the heap's
-// block sizes, malloc_usable_size) and, on request, one allocation that
-// fails. modhost's allocation functions count a shared-object plug-in's
-// heap with one, the PE loader's msvcrt functions a DLL's. Lock-free and
+// block sizes, malloc_usable_size or msvcrt's _msize) and, on request, one
+// allocation that fails. modhost's allocation functions count a
+// shared-object plug-in's heap with one, the PE loader's msvcrt functions a
+// DLL's, and modhost.exe's functions that a DLL's imports are pointed at
+// (ImportTableHeap.cpp) a DLL's under Windows. Lock-free and
 // allocation-free, and constant-initialized, so that an allocator may use
 // it before main.
 class HeapCounter {
@@ -58,7 +60,12 @@ public:
     }
 
     static std::int64_t blockSize(void* block) {
-        return block == nullptr ? 0 : static_cast<std::int64_t>(malloc_usable_size(block));
+        if (block == nullptr) return 0;
+#ifdef _WIN32
+        return static_cast<std::int64_t>(_msize(block));
+#else
+        return static_cast<std::int64_t>(malloc_usable_size(block));
+#endif
     }
 
 private:

@@ -1,9 +1,11 @@
 # modhost.exe: modhost built for Windows (32-bit x86, mingw-w64), in the
 # windows-host preset, for a plug-in author on Windows and for the tests
 # that run every DLL under a Windows loader we did not write. It has
-# describe and run; the plug-in is loaded with LoadLibrary
-# (loading/LoadLibraryPlugin.cpp). Included by CMakeLists.txt, whose source
-# lists it takes.
+# describe, run and validate; the plug-in is loaded with LoadLibrary
+# (loading/LoadLibraryPlugin.cpp), its heap counted through its import
+# table (loading/ImportTableHeap.cpp), and each check runs in a process of
+# its own, modhost.exe started again (validation/ChildProcessWindows.cpp).
+# Included by CMakeLists.txt, whose source lists it takes.
 #
 # It is compiled with mingw's POSIX-thread variant (the preset's toolchain,
 # cmake/toolchain-mingw-i686-posix.cmake): modhost's host session guards its
@@ -30,21 +32,26 @@ endforeach()
 
 add_library(modhost_core STATIC
   ${modhost_session_sources}
+  ${modhost_validation_sources}
   loading/LoadLibraryPlugin.cpp
-  loading/NoLoaderHeap.cpp
+  loading/ImportTableHeap.cpp
   loading/HeapInterposerUnavailable.cpp
+  validation/ChildProcessWindows.cpp
 )
-target_include_directories(modhost_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(modhost_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                           PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_include_directories(modhost_core SYSTEM PUBLIC ${third_party})
-target_link_libraries(modhost_core PUBLIC host_interface)
+target_link_libraries(modhost_core PUBLIC host_interface PRIVATE heap_counter)
 qk_set_warnings(modhost_core)
 
 add_executable(modhost
   ${modhost_command_sources}
+  command_line/ChildJobCommand.cpp
   command_line/CommandTableWindows.cpp
   command_line/PlatformProcessWindows.cpp
 )
-target_link_libraries(modhost PRIVATE modhost_core)
+# The library whole: nothing refers to a check's file but the registration inside it.
+target_link_libraries(modhost PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,modhost_core>")
 # One file to copy: the C++ runtime and winpthreads inside it, stripped.
 target_link_options(modhost PRIVATE -static -s)
 modhost_program_settings()

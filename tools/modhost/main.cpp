@@ -72,6 +72,9 @@ std::string usage() {
 }
 
 const Command& findCommand(const std::string& name) {
+    for (const Command* command : internalCommands()) {
+        if (name == command->name) return *command;
+    }
     std::string names;
     const auto commands = allCommands();
     for (std::size_t i = 0; i < commands.size(); ++i) {

@@ -1,5 +1,7 @@
-// The commands of modhost on Linux: describe, run and validate.
+// The commands of modhost on Linux: describe, run and validate. Its checks'
+// child processes are forked, so it needs no internal command.
 #include <array>
+#include <span>
 
 #include "command_line/Commands.h"
 
@@ -12,4 +14,8 @@ const std::array<const Command*, 3> kCommands = {&kDescribeCommand, &kRunCommand
 
 std::span<const Command* const> allCommands() {
     return kCommands;
+}
+
+std::span<const Command* const> internalCommands() {
+    return {};
 }

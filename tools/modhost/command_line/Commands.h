@@ -30,9 +30,13 @@ struct Command {
 extern const Command kDescribeCommand;
 extern const Command kRunCommand;
 extern const Command kValidateCommand;
+// modhost.exe's child process of a check (ChildJobCommand.cpp).
+extern const Command kChildJobCommand;
 
 // The commands this build has, in the order its usage lists them. Each
 // platform's build gives its own list (CommandTable.cpp on Linux,
 // CommandTableWindows.cpp for modhost.exe), so that a command a build does
 // not have is neither listed nor accepted.
 std::span<const Command* const> allCommands();
+// Commands one modhost process gives another, accepted but never listed.
+std::span<const Command* const> internalCommands();

@@ -1,11 +1,13 @@
 // modhost.exe: a plug-in DLL loaded by Windows' own loader (LoadLibrary),
-// its exports found with GetProcAddress, as a host on Windows finds them.
+// its exports found with GetProcAddress, as a host on Windows finds them,
+// and its heap counted through its import table (ImportTableHeap.h).
 #include <memory>
 #include <string>
 #include <utility>
 
 #include <windows.h>
 
+#include "loading/ImportTableHeap.h"
 #include "loading/PluginFile.h"
 #include "loading/SharedObjectPlugin.h"
 #include "loading/WindowsDllPlugin.h"
@@ -48,8 +50,12 @@ public:
         }
         setExports(findExport<GetModulePropertiesFunction>(module_, kGetModulePropertiesName),
                    findExport<MakeModuleFunction>(module_, kMakeModuleName));
+        countHeapThroughImports(module_);
     }
     ~LoadLibraryPlugin() override { FreeLibrary(module_); }
+
+    // Its heap is counted through its imports of msvcrt.dll's functions.
+    bool allocatesThroughLoader() const override { return true; }
 
 private:
     HMODULE module_ = nullptr;

@@ -13,8 +13,9 @@
 // counted only on a thread that runs plug-in code (PluginCodeRunning), and
 // not while the plug-in calls back into the host (HostCodeRunning), so that
 // modhost's own allocations stay out of the figures. A Windows DLL allocates
-// through the loader's msvcrt functions, which count everything the DLL's
-// code takes. Sizes are the heap's block sizes (malloc_usable_size).
+// through the loader's msvcrt functions, or in modhost.exe through the
+// counting functions its imports are pointed at, which count everything the
+// DLL's code takes. Sizes are the heap's block sizes (malloc_usable_size).
 //
 // In the sanitized builds the sanitizer owns malloc and modhost defines no
 // allocation functions: the heap cannot be watched there.

@@ -39,8 +39,10 @@ bool loadsWindowsDlls();
 // elsewhere BadInput saying that it loads shared objects only.
 std::unique_ptr<Plugin> loadWindowsDll(const std::string& path);
 
-// The loader's heap, from which DLL code allocates (see pe::DllHeap): what
-// PluginHeap reads for a DLL. Where this build has no loader, nothing is
+// The heap DLL code allocates from, as the loader counts it: our PE
+// loader's msvcrt functions (pe::DllHeap), or, in modhost.exe, the counting
+// functions a DLL's imports are pointed at (ImportTableHeap.h). What
+// PluginHeap reads for a DLL. Where this build loads no DLL, nothing is
 // counted.
 namespace loader_heap {
 void reset();

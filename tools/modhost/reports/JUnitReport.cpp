@@ -1,9 +1,12 @@
 #include "reports/JUnitReport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "text/Utf8Text.h"
 
@@ -42,21 +45,30 @@ std::string seconds(std::chrono::milliseconds elapsed) {
 std::string timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;
 }
 
 std::string hostname() {
+#ifdef _WIN32
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr && *name != '\0' ? name : "localhost";
+#else
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0) return "localhost";
     return name;
+#endif
 }
 
 // "modhost.validate.Tarvolane_so": CI systems read the dots as packages.
 std::string className(const std::string& path) {
-    std::string file = path.substr(path.find_last_of('/') + 1);
+    std::string file = path.substr(path.find_last_of("/\\") + 1);
     for (char& c : file) {
         if (c == '.') c = '_';
     }

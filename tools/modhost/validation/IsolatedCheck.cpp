@@ -4,13 +4,11 @@
 #include <exception>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "text/FieldText.h"
 #include "validation/ChildProcess.h"
 
 namespace {
@@ -50,17 +48,19 @@ std::optional<CheckResult> deserialise(const std::string& text) {
     return result;
 }
 
-[[noreturn]] void runInChild(const ValidationCheck& check, const Plugin& plugin,
-                             const CheckSettings& settings, int reportFd) {
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    // A crash is reported by its signal; it leaves no core file behind.
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+// The child's side: runs the check named in the input with its settings,
+// and reports its result.
+void runCheckJob(const Plugin& plugin, const std::string& input, int reportFd) {
+    FieldReader fields(input);
+    const std::string name = fields.text();
+    const CheckSettings settings = readSettings(fields);
+    const ValidationCheck* check = checkNamed(name);
+    if (check == nullptr) throw std::runtime_error("no check '" + name + "'");
     progressFd = reportFd;
-    writeAll(reportFd, serialise(runCheckCatching(check, plugin, settings)));
-    // No exit handlers: they belong to the parent, and a plug-in's could hang.
-    _exit(0);
+    writeAll(reportFd, serialise(runCheckCatching(*check, plugin, settings)));
 }
+
+const ChildJobRegistration kCheckJob{"check", runCheckJob};
 
 std::string secondsText(std::chrono::milliseconds duration) {
     char text[32];
@@ -78,14 +78,13 @@ std::string lastProgress(const std::string& report) {
     return last.empty() ? "" : "; while " + last;
 }
 
-CheckResult fromExitStatus(int status, const std::string& report) {
-    if (WIFSIGNALED(status)) {
-        return {CheckStatus::Crashed,
-                {"the plug-in crashed: " + signalText(WTERMSIG(status)) + lastProgress(report)}};
+CheckResult fromChildEnd(const ChildEnd& end, const std::string& report) {
+    if (end.crashed) {
+        return {CheckStatus::Crashed, {"the plug-in crashed: " + end.crash + lastProgress(report)}};
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    if (end.exitCode != 0) {
         return {CheckStatus::Crashed,
-                {"the check's process exited with code " + std::to_string(WEXITSTATUS(status)) +
+                {"the check's process exited with code " + std::to_string(end.exitCode) +
                  " before it finished" + lastProgress(report)}};
     }
     if (auto result = deserialise(report)) return *result;
@@ -122,14 +121,16 @@ IsolatedResult runCheckIsolated(const ValidationCheck& check, const Plugin& plug
     const auto elapsed = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     };
+    FieldWriter input;
+    input.add(std::string_view(check.name));
+    writeSettings(input, settings);
     std::string why;
-    const auto child = ChildProcess::start(
-        [&](int reportFd) { runInChild(check, plugin, settings, reportFd); }, why);
+    const auto child = ChildProcess::start(plugin, {"check", input.text()}, why);
     if (child == nullptr) return {{CheckStatus::Crashed, {why}}, elapsed()};
     std::string report;
     const auto deadline = start + timeout;
-    int status = 0;
-    const bool finished = child->read(report, deadline) && child->wait(status, deadline);
+    ChildEnd end;
+    const bool finished = child->read(report, deadline) && child->wait(end, deadline);
     if (!finished) {
         child->kill();
         return {{CheckStatus::Failed,
@@ -137,5 +138,5 @@ IsolatedResult runCheckIsolated(const ValidationCheck& check, const Plugin& plug
                   ": the plug-in hangs or is far too slow" + lastProgress(report)}},
                 elapsed()};
     }
-    return {fromExitStatus(status, report), elapsed()};
+    return {fromChildEnd(end, report), elapsed()};
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <fnmatch.h>
-
 #include "loading/StoppedExceptions.h"
 #include "text/BadInput.h"
+#include "text/FieldText.h"
+#include "text/Wildcard.h"
 
 const char* statusName(CheckStatus status) {
     switch (status) {
@@ -103,7 +103,7 @@ CheckResult runCheckHere(const ValidationCheck& check, const Plugin& plugin,
 std::vector<const ValidationCheck*> selectChecks(const std::vector<std::string>& include,
                                                  const std::vector<std::string>& exclude) {
     const auto matches = [](const std::string& pattern, const ValidationCheck& check) {
-        return fnmatch(pattern.c_str(), check.name, 0) == 0;
+        return matchesWildcard(pattern, check.name);
     };
     for (const auto* patterns : {&include, &exclude}) {
         for (const std::string& pattern : *patterns) {
@@ -124,4 +124,30 @@ std::vector<const ValidationCheck*> selectChecks(const std::vector<std::string>&
         if (included && !excluded) selected.push_back(&check);
     }
     return selected;
+}
+
+void writeSettings(FieldWriter& fields, const CheckSettings& settings) {
+    fields.add(settings.echo.everyWrite)
+        .add(settings.echo.maxGeneration)
+        .add(settings.echo.maxNotices)
+        .add(settings.instances)
+        .add(settings.seed)
+        .add(settings.stressOperations)
+        .add(settings.stressOnThreads)
+        .add(static_cast<std::int64_t>(settings.reservedVendors.size()));
+    for (const std::string& vendor : settings.reservedVendors) fields.add(vendor);
+}
+
+CheckSettings readSettings(FieldReader& fields) {
+    CheckSettings settings;
+    settings.echo.everyWrite = fields.flag();
+    settings.echo.maxGeneration = fields.smallNumber();
+    settings.echo.maxNotices = fields.smallNumber();
+    settings.instances = fields.smallNumber();
+    settings.seed = fields.unsignedNumber();
+    settings.stressOperations = fields.smallNumber();
+    settings.stressOnThreads = fields.flag();
+    settings.reservedVendors.resize(fields.count());
+    for (std::string& vendor : settings.reservedVendors) vendor = fields.text();
+    return settings;
 }

@@ -44,6 +44,12 @@ struct CheckSettings {
     std::vector<std::string> reservedVendors;  // vendors not the author's (placeholder-texts)
 };
 
+class FieldWriter;
+class FieldReader;
+// The settings as fields (text/FieldText.h), for a check's child process, and back.
+void writeSettings(FieldWriter& fields, const CheckSettings& settings);
+CheckSettings readSettings(FieldReader& fields);
+
 // Which exports a check calls: without them it is SKIPPED.
 enum class NeededExports { None, GetModuleProperties, MakeModule, Both };
 

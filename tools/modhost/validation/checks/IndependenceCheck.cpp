@@ -4,8 +4,9 @@
 //
 // "Alone" must not depend on history: a static of the plug-in keeps what an
 // earlier instance left in it. So each instance's run alone happens in a
-// child process forked before any of the instances exists, and every run,
-// alone or interleaved, starts from the same library state.
+// child process started before any of the instances exists (forked, or
+// loading the plug-in afresh), and every run, alone or interleaved, starts
+// from the same library state.
 #include <cstdint>
 #include <string>
 #include <vector>

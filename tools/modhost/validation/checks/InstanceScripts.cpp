@@ -1,17 +1,17 @@
 #include "validation/checks/InstanceScripts.h"
 
-#include <csignal>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include <qk/binary/DspEvent.h>
 #include <qk/binary/DspOpcode.h>
 #include <qk/binary/PinDescription.h>
 #include <qk/binary/RoutineRef.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "session/PinValueText.h"
+#include "text/FieldText.h"
 #include "text/SeededRandom.h"
 #include "validation/ChildProcess.h"
 #include "validation/checks/CheckSupport.h"
@@ -20,48 +20,33 @@ using namespace qk;
 
 namespace {
 
-// A run alone that hangs ends itself after this long.
-constexpr unsigned kSoloSeconds = 30;
+// A run alone that has not finished after this long is ended.
+constexpr std::chrono::seconds kAloneTimeLimit{30};
 
-// A record's lines, each preceded by its length, steps by their count.
-void appendCounted(std::string& out, const std::string& text) {
-    out += std::to_string(text.size()) + ":" + text;
-}
-
+// A record as fields: its steps' count, then each step's lines' count and lines.
 std::string encodeRecord(const ScriptRecord& record) {
-    std::string out;
-    appendCounted(out, std::to_string(record.size()));
+    FieldWriter fields;
+    fields.add(static_cast<std::int64_t>(record.size()));
     for (const StepLines& lines : record) {
-        appendCounted(out, std::to_string(lines.size()));
-        for (const std::string& line : lines) appendCounted(out, line);
+        fields.add(static_cast<std::int64_t>(lines.size()));
+        for (const std::string& line : lines) fields.add(line);
     }
-    return out;
+    return fields.text();
 }
 
-// The next counted text at `at`, which moves past it; false when the text ends early.
-bool takeCounted(const std::string& in, std::size_t& at, std::string& text) {
-    const std::size_t colon = in.find(':', at);
-    if (colon == std::string::npos) return false;
-    const std::size_t size = std::stoul(in.substr(at, colon - at));
-    if (colon + 1 + size > in.size()) return false;
-    text = in.substr(colon + 1, size);
-    at = colon + 1 + size;
-    return true;
-}
-
+// False when the text is cut short or damaged (a child that died while writing it).
 bool decodeRecord(const std::string& in, ScriptRecord& record) {
-    std::size_t at = 0;
-    std::string count;
-    if (!takeCounted(in, at, count)) return false;
-    record.resize(std::stoul(count));
-    for (StepLines& lines : record) {
-        if (!takeCounted(in, at, count)) return false;
-        lines.resize(std::stoul(count));
-        for (std::string& line : lines) {
-            if (!takeCounted(in, at, line)) return false;
+    try {
+        FieldReader fields(in);
+        record.resize(fields.count());
+        for (StepLines& lines : record) {
+            lines.resize(fields.count());
+            for (std::string& line : lines) line = fields.text();
         }
+        return fields.atEnd();
+    } catch (const std::runtime_error&) {
+        return false;
     }
-    return true;
 }
 
 // A value the module wrote, as a user reads it; a pin outside the table by its word.
@@ -239,38 +224,100 @@ ResultWord ScriptSession::sendDsp(DspInstanceRecord* dsp, DspOpcode opcode, std:
 
 namespace {
 
-// Forks the child that runs the script alone and writes its record; null,
-// with the reason, when there is no child.
+void writePins(FieldWriter& fields, const std::vector<PinInfo>& pins) {
+    fields.add(static_cast<std::int64_t>(pins.size()));
+    for (const PinInfo& pin : pins) {
+        fields.add(pin.index).add(pin.name.has_value()).add(pin.name.value_or(""));
+        fields.add(pin.direction).add(pin.datatype);
+        fields.add(pin.listText.has_value()).add(pin.listText.value_or(""));
+        fields.add(static_cast<std::uint64_t>(pin.flags));
+    }
+}
+
+std::optional<std::string> readOptionalText(FieldReader& fields) {
+    const bool present = fields.flag();
+    std::string text = fields.text();
+    return present ? std::optional(std::move(text)) : std::nullopt;
+}
+
+std::vector<PinInfo> readPins(FieldReader& fields) {
+    std::vector<PinInfo> pins(fields.count());
+    for (PinInfo& pin : pins) {
+        pin.index = fields.smallNumber();
+        pin.name = readOptionalText(fields);
+        pin.direction = fields.smallNumber();
+        pin.datatype = fields.smallNumber();
+        pin.listText = readOptionalText(fields);
+        pin.flags = static_cast<std::uint32_t>(fields.unsignedNumber());
+    }
+    return pins;
+}
+
+void writeScript(FieldWriter& fields, const InstanceScript& script) {
+    fields.add(static_cast<int>(script.side)).add(script.name);
+    fields.add(static_cast<std::int64_t>(script.steps.size()));
+    for (const ScriptStep& step : script.steps) {
+        fields.add(static_cast<int>(step.kind)).add(step.pin).add(step.word);
+    }
+}
+
+InstanceScript readScript(FieldReader& fields) {
+    InstanceScript script;
+    script.side = static_cast<Side>(fields.smallNumber());
+    script.name = fields.text();
+    script.steps.resize(fields.count());
+    for (ScriptStep& step : script.steps) {
+        step.kind = static_cast<ScriptStep::Kind>(fields.smallNumber());
+        step.pin = fields.smallNumber();
+        step.word = fields.smallNumber();
+    }
+    return script;
+}
+
+// The child's side: the script run alone, in a session of its own, then its record.
+void runAloneJob(const Plugin& plugin, const std::string& input, int recordFd) {
+    FieldReader fields(input);
+    const CheckSettings settings = readSettings(fields);
+    const std::vector<PinInfo> pins = readPins(fields);
+    const InstanceScript script = readScript(fields);
+    ScriptRecord alone;
+    {
+        ScriptSession run(plugin, settings, pins);
+        void* instance = nullptr;
+        for (const ScriptStep& step : script.steps) {
+            alone.push_back(run.perform(instance, script, step));
+        }
+    }
+    writeAll(recordFd, encodeRecord(alone));
+}
+
+const ChildJobRegistration kAloneJob{"alone", runAloneJob};
+
+// Starts the child that runs the script alone; null, with the reason, when there is no child.
 std::unique_ptr<ChildProcess> startAlone(const Plugin& plugin, const CheckSettings& settings,
                                          const std::vector<PinInfo>& pins,
                                          const InstanceScript& script, std::string& why) {
-    return ChildProcess::start(
-        [&](int recordFd) {
-            // Ends with the check's process (killed at its timeout), or on its own after a while.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            alarm(kSoloSeconds);
-            ScriptRecord alone;
-            {
-                ScriptSession run(plugin, settings, pins);
-                void* instance = nullptr;
-                for (const ScriptStep& step : script.steps) {
-                    alone.push_back(run.perform(instance, script, step));
-                }
-            }
-            writeAll(recordFd, encodeRecord(alone));
-        },
-        why);
+    FieldWriter input;
+    writeSettings(input, settings);
+    writePins(input, pins);
+    writeScript(input, script);
+    return ChildProcess::start(plugin, {"alone", input.text()}, why);
 }
 
-// Reads the child's record and waits for its end.
-AloneRun finishAlone(ChildProcess& child, const InstanceScript& script) {
+// Reads the child's record and waits for its end, at most until the deadline.
+AloneRun finishAlone(ChildProcess& child, const InstanceScript& script,
+                     ChildProcess::Clock::time_point deadline) {
     AloneRun run;
     std::string text;
-    child.read(text);
-    int status = 0;
-    child.wait(status);
-    if (WIFSIGNALED(status)) {
-        run.why = "its run alone ended by " + signalText(WTERMSIG(status));
+    ChildEnd end;
+    if (!child.read(text, deadline) || !child.wait(end, deadline)) {
+        child.kill();
+        run.why =
+            "its run alone did not finish within " + std::to_string(kAloneTimeLimit.count()) + " s";
+    } else if (end.crashed) {
+        run.why = "its run alone ended by " + end.crash;
+    } else if (end.exitCode != 0) {
+        run.why = "its run alone exited with code " + std::to_string(end.exitCode);
     } else if (!decodeRecord(text, run.record) || run.record.size() != script.steps.size()) {
         run.why = "its run alone gave no complete record";
     } else {
@@ -284,14 +331,15 @@ AloneRun finishAlone(ChildProcess& child, const InstanceScript& script) {
 std::vector<AloneRun> runScriptsAlone(const Plugin& plugin, const CheckSettings& settings,
                                       const std::vector<PinInfo>& pins,
                                       const std::vector<InstanceScript>& scripts) {
-    // Every child is forked before any of them is read: the runs overlap.
+    // Every child is started before any of them is read: the runs overlap.
+    const auto deadline = ChildProcess::Clock::now() + kAloneTimeLimit;
     std::vector<AloneRun> runs(scripts.size());
     std::vector<std::unique_ptr<ChildProcess>> children(scripts.size());
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         children[i] = startAlone(plugin, settings, pins, scripts[i], runs[i].why);
     }
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        if (children[i] != nullptr) runs[i] = finishAlone(*children[i], scripts[i]);
+        if (children[i] != nullptr) runs[i] = finishAlone(*children[i], scripts[i], deadline);
     }
     return runs;
 }

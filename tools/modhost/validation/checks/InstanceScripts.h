@@ -75,9 +75,9 @@ struct AloneRun {
     std::string why;
 };
 
-// Each script run alone in a child process of its own, forked from the
-// library's state now, so that every run starts from the same state; the
-// children run at once.
+// Each script run alone in a child process of its own (ChildProcess.h),
+// which starts from the library's state now (forked) or from a fresh load,
+// so that every run starts from the same state; the children run at once.
 std::vector<AloneRun> runScriptsAlone(const Plugin& plugin, const CheckSettings& settings,
                                       const std::vector<PinInfo>& pins,
                                       const std::vector<InstanceScript>& scripts);

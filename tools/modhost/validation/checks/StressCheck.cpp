@@ -19,6 +19,7 @@
 #include "session/PinValueText.h"
 #include "text/HexText.h"
 #include "text/SeededRandom.h"
+#include "validation/ValidationCheck.h"
 #include "validation/checks/CheckSupport.h"
 #include "validation/checks/StressValues.h"
 

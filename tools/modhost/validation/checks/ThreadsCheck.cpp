@@ -10,7 +10,7 @@
 // the scripts alone, so a static that instances on different threads share
 // (a counter, a scratch buffer a call writes before it calls the host and
 // reads after) changes an answer in every run: each instance must answer as
-// in its run alone, which happens in a child process forked before any
+// in its run alone, which happens in a child process started before any
 // instance exists. A thread that does not hand its turn on (the plug-in
 // holds a lock while it calls the host, and another thread waits for it)
 // ends the lockstep after a while; the threads then run freely.
