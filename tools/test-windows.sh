@@ -105,15 +105,24 @@ verdict() {
 }
 # validate: every registered DLL passes (what is shipped every check), and
 # each of the validator's test plug-ins fails the check made to find its
-# fault, with the same check names and findings as on Linux.
+# fault, with the same check names and findings as on Linux. The shipped
+# DLLs and the test plug-ins run as an author runs them, each check in a
+# process of its own; the examples and the template run every check in
+# modhost.exe's process (--in-process): a Wine process start costs the
+# emulated guest about a second, and the isolation is the same for any DLL.
 while read -r name shipped _script _expected; do
   passed='^result: PASSED \('
-  [[ $shipped == shipped ]] && passed='^result: PASSED \(21 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)$'
-  verdict "$name.dll: validate" 0 "$passed" -- wine "$modhost_exe" validate "build/win32/plugins/$name.dll"
+  isolation=(--in-process)
+  if [[ $shipped == shipped ]]; then
+    passed='^result: PASSED \(21 passed, 0 warned, 0 failed, 0 crashed, 0 skipped\)$'
+    isolation=()
+  fi
+  verdict "$name.dll: validate ${isolation[*]}" 0 "$passed" \
+    -- wine "$modhost_exe" validate "build/win32/plugins/$name.dll" "${isolation[@]}"
 done <"$registry"
 if [[ -n $template_dll ]]; then
-  verdict "$(basename "$template_dll") (from the installed kit): validate" 0 '^result: PASSED \(' \
-    -- wine "$modhost_exe" validate "$template_dll"
+  verdict "$(basename "$template_dll") (from the installed kit): validate --in-process" 0 \
+    '^result: PASSED \(' -- wine "$modhost_exe" validate "$template_dll" --in-process
 fi
 faults=build/win32/test-plugins
 verdict "LeaksPerNotice.dll: a leak" 1 '^FAILED +heap-growth$' 'bytes in use grew by [0-9,]+ over 1,000 notices' \
