@@ -17,21 +17,37 @@
 #
 # Everything is found relative to this file, so the kit's prefix can move.
 include(${CMAKE_CURRENT_LIST_DIR}/KitBuild.cmake)
+get_filename_component(_qk_prefix ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 qk_kit_build(_qk_build)
-if(NOT _qk_build OR NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/QkPluginKit-${_qk_build}.cmake)
+if(NOT _qk_build)
   set(QkPluginKit_FOUND FALSE)
-  set(QkPluginKit_NOT_FOUND_MESSAGE
-      "the kit has no libraries for this build (${CMAKE_SYSTEM_NAME}, ${CMAKE_SIZEOF_VOID_P}-byte "
-      "pointers, ${CMAKE_CXX_COMPILER_ID}): it serves x86-64 Linux, 32-bit Linux and 32-bit Windows "
-      "(mingw-w64); the toolchain files in ${CMAKE_CURRENT_LIST_DIR} configure the last two")
+  string(CONCAT QkPluginKit_NOT_FOUND_MESSAGE
+         "the kit has no libraries for this build (${CMAKE_SYSTEM_NAME}, ${CMAKE_SIZEOF_VOID_P}-byte "
+         "pointers, ${CMAKE_CXX_COMPILER_ID}): it serves x86-64 Linux, 32-bit Linux and 32-bit Windows "
+         "(mingw-w64); the toolchain files in ${CMAKE_CURRENT_LIST_DIR} configure the last two")
   unset(_qk_build)
+  unset(_qk_prefix)
+  return()
+endif()
+# A kit installed from some of the builds only (install-kit.sh installs all
+# three), or one whose libraries of this build were removed: said here, by
+# the build's name, rather than by CMake's check of each imported file or,
+# later, by a compile that misses the layer.
+if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/QkPluginKit-${_qk_build}.cmake
+   OR NOT EXISTS ${_qk_prefix}/lib/qk/${_qk_build}/libhost_interface.a)
+  set(QkPluginKit_FOUND FALSE)
+  string(CONCAT QkPluginKit_NOT_FOUND_MESSAGE
+         "the kit has no libraries for this build (${_qk_build}): ${_qk_prefix}/lib/qk/${_qk_build}/ or "
+         "${CMAKE_CURRENT_LIST_DIR}/QkPluginKit-${_qk_build}.cmake is missing; the kit installed from "
+         "every build (x86_64-linux, i386-linux and i686-windows) has them")
+  unset(_qk_build)
+  unset(_qk_prefix)
   return()
 endif()
 if(NOT TARGET QkPluginKit::host_interface)
   include(${CMAKE_CURRENT_LIST_DIR}/QkPluginKit-${_qk_build}.cmake)
 endif()
 
-get_filename_component(_qk_prefix ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 set(QkPluginKit_TOOLCHAIN_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(QK_MODHOST ${_qk_prefix}/bin/modhost)
 set(QK_MODHOST_I386 ${_qk_prefix}/bin/modhost-i386)

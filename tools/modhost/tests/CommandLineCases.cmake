@@ -820,6 +820,22 @@ PASSED   stress
 ]] "result: FAILED \\(${scratch_passed} passed, 0 warned, 1 failed, 0 crashed, ${scratch_skipped} skipped\\)\n$")
 endforeach()
 
+# ---- run, on a small-runtime plug-in that inserts into vectors ----
+# (tests/plugins/VectorInsert.h.) Vectors move their tails up and down in
+# place through memmove: the C library's in the .so, the small runtime's in
+# the DLL, through the loader in the 32-bit build. Both print the digests
+# the C library gives.
+set(vector_insert_files "so|${CMAKE_BINARY_DIR}/test-plugins/VectorInsert.so")
+if(TARGET peloader)
+  list(APPEND vector_insert_files "dll|${win32_build_dir}/test-plugins/VectorInsert.dll")
+endif()
+foreach(kind_and_file IN LISTS vector_insert_files)
+  plugin_file_case(${kind_and_file})
+  modhost_cli_test(${prefix}run.vectors_insert_in_the_middle EXIT 0
+    ARGS run ${file} --script ${data_dir}/vector-insert.script ${needs_win32}
+    STDOUT ${expected_dir}/vector_insert.run.txt)
+endforeach()
+
 # ---- every registered plug-in ----
 # validate on each build's file of it (its DLL too, in the 32-bit build), its
 # own script test where it has one, and describe where an expected
