@@ -125,6 +125,11 @@ if [[ -n $template_dll ]]; then
     '^result: PASSED \(' -- wine "$modhost_exe" validate "$template_dll" --in-process
 fi
 faults=build/win32/test-plugins
+# The small runtime's memmove, both ways over overlapping bytes, as vectors
+# insert and erase in their middle: the same output as the .so's.
+check "VectorInsert.dll: run --script vector-insert.script" \
+  tools/modhost/tests/expected/vector_insert.run.txt \
+  wine "$modhost_exe" run "$faults/VectorInsert.dll" --script tools/modhost/tests/data/vector-insert.script
 verdict "LeaksPerNotice.dll: a leak" 1 '^FAILED +heap-growth$' 'bytes in use grew by [0-9,]+ over 1,000 notices' \
   -- wine "$modhost_exe" validate "$faults/LeaksPerNotice.dll" --include heap-growth
 verdict "GrowsPerNotice.dll: growth" 1 '^FAILED +heap-growth$' \
