@@ -48,6 +48,8 @@ struct ValidateWords {
     bool markdown = false;
     bool splitThreads = false;
     bool inProcess = false;
+    bool echoEveryWrite = false;
+    bool notifyAtStart = false;
     bool onlyFailed = false;
     bool strict = false;
     bool asJson = false;
@@ -60,7 +62,8 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
         "Usage: modhost validate PLUGIN|FOLDER... [--json] [--junit FILE] [--strict]\n"
         "                        [--only-failed] [--include CHECKS] [--exclude CHECKS]\n"
         "                        [--timeout SECONDS] [--seed N] [--repeat N] [--split-threads]\n"
-        "                        [--in-process] [--reserved-vendor VENDORS] [--config FILE]\n"
+        "                        [--in-process] [--echo-every-write] [--notify-at-start]\n"
+        "                        [--reserved-vendor VENDORS] [--config FILE]\n"
         "       modhost validate --list [--json | --markdown]\n",
         "Runs the checks every plug-in of this format must pass, each in a child process\n"
         "of its own, so that a plug-in that crashes gives CRASHED and one that hangs\n"
@@ -102,6 +105,14 @@ std::unique_ptr<CommandLine> validateLine(ValidateWords& words) {
     line->addFlag("--in-process", words.inProcess,
                   "run the checks in modhost's own process, one after the\n"
                   "other, for a debugger: no timeout, and a crash is modhost's");
+    line->addFlag("--echo-every-write", words.echoEveryWrite,
+                  "model a host that reports back every write of the module\n"
+                  "with a notice, also one that leaves the value as it was\n"
+                  "(as modhost run --echo-every-write)");
+    line->addFlag("--notify-at-start", words.notifyAtStart,
+                  "model a host that tells a new GUI instance of every pin,\n"
+                  "in pin order, as it refreshes its GUI (as modhost run\n"
+                  "--notify-at-start)");
     line->addTexts("--reserved-vendor", words.reservedVendors, "VENDORS",
                    "vendors the plug-in's author is not: placeholder-texts\n"
                    "warns of a display name or identifier that begins with\n"
@@ -128,6 +139,8 @@ ValidationOptions optionsFrom(const ValidateWords& words, bool seedGiven) {
     options.repeat = words.repeat;
     options.splitThreads = words.splitThreads;
     options.inProcess = words.inProcess;
+    options.echoEveryWrite = words.echoEveryWrite;
+    options.notifyAtStart = words.notifyAtStart;
     options.reservedVendors = patterns(words.reservedVendors);
     return options;
 }

@@ -386,6 +386,38 @@ modhost_cli_test(validate.never_settles EXIT 1 ARGS validate ${plugins}/never_se
 FAILED   notices-settle
            setting Level to LOW does not settle: Level, Lamp, Level, Lamp, Level, Lamp, \.\.\. \(33 notices\)
 ]])
+# The host models of run's options: a host that reports back every write
+# (the latch writes on every notice, each echoed without end; its twin
+# writes only what changes), and one that tells a new GUI instance of every
+# pin. Each row: the plug-in, the options, the exit code, notices-settle's report.
+set(host_models
+  "test_latch||0|PASSED   notices-settle\n"
+  "test_latch|--echo-every-write|1|FAILED   notices-settle\n +setting Level to LOW does not settle: Level, Lamp, Level, Lamp, Level, Lamp, \\.\\.\\. \\(33 notices\\)\n"
+  "test_latch|--echo-every-write.--notify-at-start|1|FAILED   notices-settle\n +the notice of every pin at the start does not settle: Level, Lamp, [^\n]+\n +setting Level"
+  "writes_only_changes|--echo-every-write.--notify-at-start|0|PASSED   notices-settle\n"
+  "never_settles|--notify-at-start|1|FAILED   notices-settle\n +the notice of every pin at the start does not settle")
+foreach(row IN LISTS host_models)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 plugin)
+  list(GET row 1 options)
+  list(GET row 2 exit_code)
+  list(GET row 3 report)
+  string(REPLACE "." ";" options "${options}")
+  string(REPLACE ";" "_" case "${plugin}${options}")
+  string(REPLACE "--" "_" case "${case}")
+  modhost_cli_test(validate.host_model.${case} EXIT ${exit_code}
+    ARGS validate ${plugins}/${plugin}.so --include notices-settle ${options}
+    STDOUT_MATCHES "^validating [^\n]+\n${report}")
+endforeach()
+# The shipped converters write on every notice, as they are defined: under
+# a host that echoes every write they do not settle (the guide's host page
+# says so).
+modhost_cli_test(validate.host_model.shipped_writes_on_every_notice EXIT 1
+  ARGS validate $<TARGET_FILE:Tarvolane> --include notices-settle --echo-every-write
+  STDOUT_MATCHES [[
+FAILED   notices-settle
+ +setting Mode to OFF does not settle: Mode, Out, Mode, Out, Mode, Out, \.\.\. \(33 notices\)
+]])
 modhost_cli_test(validate.include_exclude EXIT 0
   ARGS validate ${latch} --include dsp-*,gui-record --exclude dsp-out-of-range
   STDOUT_MATCHES [[

@@ -128,6 +128,7 @@ std::vector<const ValidationCheck*> selectChecks(const std::vector<std::string>&
 
 void writeSettings(FieldWriter& fields, const CheckSettings& settings) {
     fields.add(settings.echo.everyWrite)
+        .add(settings.notifyAtStart)
         .add(settings.echo.maxGeneration)
         .add(settings.echo.maxNotices)
         .add(settings.instances)
@@ -141,6 +142,7 @@ void writeSettings(FieldWriter& fields, const CheckSettings& settings) {
 CheckSettings readSettings(FieldReader& fields) {
     CheckSettings settings;
     settings.echo.everyWrite = fields.flag();
+    settings.notifyAtStart = fields.flag();
     settings.echo.maxGeneration = fields.smallNumber();
     settings.echo.maxNotices = fields.smallNumber();
     settings.instances = fields.smallNumber();

@@ -36,7 +36,8 @@ struct CheckResult {
 };
 
 struct CheckSettings {
-    EchoRules echo;                // how far notices are followed
+    EchoRules echo;                // how far notices are followed, which writes are reported back
+    bool notifyAtStart = false;    // a new GUI instance is told of every pin at once
     int instances = 50;            // instances of each side in the lifecycle check
     std::uint64_t seed = 1;        // what a seeded check's random choices follow
     int stressOperations = 4000;   // operations in one run of the stress check

@@ -24,6 +24,8 @@ CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin,
     settings.seed = seed;
     settings.stressOnThreads = options.splitThreads;
     settings.reservedVendors = options.reservedVendors;
+    settings.echo.everyWrite = options.echoEveryWrite;
+    settings.notifyAtStart = options.notifyAtStart;
     CheckRun run{&check, std::nullopt, {}, {}};
     if (options.inProcess) {
         // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.

@@ -15,8 +15,10 @@ struct ValidationOptions {
     std::chrono::seconds timeout{5};             // how long one check may take in its child
     std::uint64_t seed = 0;                      // a seeded check's first seed
     int repeat = 1;                              // runs of a seeded check, on seed, seed + 1, ...
-    bool splitThreads = false;  // the stress check's DSP and GUI sides on threads of their own
-    bool inProcess = false;     // run checks here, one after the other: for a debugger
+    bool splitThreads = false;    // the stress check's DSP and GUI sides on threads of their own
+    bool inProcess = false;       // run checks here, one after the other: for a debugger
+    bool echoEveryWrite = false;  // the host reports back every write, changed or not
+    bool notifyAtStart = false;   // the host tells a new GUI instance of every pin
     std::vector<std::string> reservedVendors;  // vendors whose prefix the plug-in may not take
 };
 

@@ -159,11 +159,17 @@ struct TestGui : SEGUI_base {
             pinAt(other).writeInt((other == kLampPin ? lamp : level) == 0 ? 1 : 0);
         } else if (pin.index() == kLevelPin) {
             const std::int32_t on = fault == TestFault::WritesBooleanTwo ? 2 : 1;
-            pinAt(kLampPin).writeInt(level == 1 ? on : 0);
+            writeUnlessHeld(kLampPin, lamp, level == 1 ? on : 0);
         } else if (pin.index() == kLampPin) {
             const std::int32_t high = fault == TestFault::WritesUnknownListValue ? 5 : 1;
-            pinAt(kLevelPin).writeInt(lamp != 0 ? high : 0);
+            writeUnlessHeld(kLevelPin, level, lamp != 0 ? high : 0);
         }
+    }
+
+    // Writes `wanted`; the twin that writes only changes leaves a pin that holds it.
+    void writeUnlessHeld(std::int32_t pin, std::int32_t held, std::int32_t wanted) {
+        if (fault == TestFault::WritesOnlyChanges && held == wanted) return;
+        pinAt(pin).writeInt(wanted);
     }
 
     void onClose() override {

@@ -16,6 +16,10 @@ enum class TestFault {
     HangOnNotice,      // a pin-changed notice never returns
     WritesOnCreation,  // the GUI instance writes a pin from its constructor
     NeverSettles,      // every notice flips the other pin, so each write causes another
+    // Correct, and writes a pin only when its value differs: it settles also
+    // under a host that reports back every write (the latch writes on every
+    // notice, which such a host echoes without end).
+    WritesOnlyChanges,
     // A notice while Level holds -2147483648, a value outside its list that
     // no fixed check sets, overwrites a reserved word of the GUI record.
     CorruptsOnRareValue,

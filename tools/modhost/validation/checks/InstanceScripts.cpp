@@ -116,7 +116,7 @@ std::string scriptStepText(const ScriptStep& step, const std::vector<PinInfo>& p
 
 ScriptSession::ScriptSession(const Plugin& plugin, const CheckSettings& settings,
                              const std::vector<PinInfo>& pins)
-    : session_(plugin, settings.echo) {
+    : session_(plugin, settings.echo), notifyAtStart_(settings.notifyAtStart) {
     session_.setPins(pins);
 }
 
@@ -127,6 +127,10 @@ StepLines ScriptSession::perform(void*& record, const InstanceScript& script,
     if (step.kind == ScriptStep::Kind::Create) {
         record = session_.make(0, script.side == Side::Gui ? kGuiCode : kDspCode);
         lines.push_back(record == nullptr ? "makeModule answered null" : "created");
+        if (record != nullptr && script.side == Side::Gui && notifyAtStart_) {
+            auto* gui = static_cast<GuiInstanceRecord*>(record);
+            recordOutcome(gui, session_.notifyEveryPin(gui), lines);
+        }
     } else if (record == nullptr) {
         return lines;
     } else if (script.side == Side::Gui) {
@@ -147,7 +151,11 @@ void ScriptSession::performGui(GuiInstanceRecord* gui, const ScriptStep& step, S
         lines.push_back("close answered " + std::to_string(session_.close(gui)));
         return;
     }
-    const StepOutcome outcome = session_.setPin(gui, step.pin, step.word);
+    recordOutcome(gui, session_.setPin(gui, step.pin, step.word), lines);
+}
+
+void ScriptSession::recordOutcome(GuiInstanceRecord* gui, const StepOutcome& outcome,
+                                  StepLines& lines) {
     for (const ModuleWrite& write : outcome.writes) {
         lines.push_back("wrote " + pinNameAt(session_.pins(), write.pin) + " = " +
                         pinValueAt(session_.pins(), write.pin, write.word));

@@ -58,6 +58,8 @@ public:
 
 private:
     void performGui(qk::GuiInstanceRecord* gui, const ScriptStep& step, StepLines& lines);
+    // The module's writes in a step, the pins' values after it, and whether it settled.
+    void recordOutcome(qk::GuiInstanceRecord* gui, const StepOutcome& outcome, StepLines& lines);
     void performDsp(qk::DspInstanceRecord* dsp, const ScriptStep& step, StepLines& lines);
     void describePin(qk::DspInstanceRecord* dsp, std::int32_t pin, StepLines& lines);
     void routineInfo(qk::DspInstanceRecord* dsp, StepLines& lines);
@@ -66,6 +68,7 @@ private:
                            float floatValue = 0.0f);
 
     HostSession session_;
+    bool notifyAtStart_;  // a new GUI instance is told of every pin (CheckSettings)
 };
 
 // A script's run alone: its record, or why there is none.

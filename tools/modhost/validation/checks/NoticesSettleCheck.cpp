@@ -29,6 +29,11 @@ CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settin
     HostSession session(plugin, settings.echo);
     GuiInstanceRecord* gui = guiWithPinTable(session);
     if (gui == nullptr) return {CheckStatus::Failed, {answeredNull(kGuiCode)}};
+    if (settings.notifyAtStart) {
+        const StepOutcome outcome = session.notifyEveryPin(gui);
+        findings.expect(outcome.settled, "the notice of every pin at the start does not settle: " +
+                                             noticeSummary(session, outcome));
+    }
     for (const PinInfo& pin : session.pins()) {
         for (const std::int32_t word : valuesToTry(pin)) {
             const StepOutcome outcome = session.setPin(gui, pin.index, word);
@@ -45,7 +50,8 @@ CheckResult checkNoticesSettle(const Plugin& plugin, const CheckSettings& settin
 
 const CheckRegistration kNoticesSettleCheck{
     {.name = "notices-settle",
-     .description = "setting any pin to each of its values, with the module's echoes, settles",
+     .description = "setting any pin to each of its values, with the module's echoes, settles "
+                    "(under the host model --echo-every-write and --notify-at-start give, too)",
      .runOrder = 150,
      .needs = NeededExports::MakeModule,
      .run = checkNoticesSettle,
@@ -54,5 +60,6 @@ const CheckRegistration kNoticesSettleCheck{
          "value, never settled (the module kept changing pins), or the module wrote a value its "
          "pin cannot hold (a boolean other than 0 or 1, a list value that names no item).",
      .fix = "Write a pin only when its value changes (compare with what it holds first), and let "
-            "two handlers that write each other's pins agree on one value. Write only values of "
-            "the pin's list; map a value outside it to one inside (qk::sanitiseListValue)."}};
+            "two handlers that write each other's pins agree on one value: a host that reports "
+            "back every write (validate --echo-every-write) then still settles. Write only values "
+            "of the pin's list; map a value outside it to one inside (qk::sanitiseListValue)."}};
