@@ -138,8 +138,15 @@ verdict "CrashesOnFailedAllocation.dll: a crash" 1 '^CRASHED +allocation-failure
   'the plug-in crashed: exception 0xC0000005 \(access violation\); while allocation [0-9]+ ' \
   -- wine "$modhost_exe" validate "$faults/CrashesOnFailedAllocation.dll" --include allocation-failure
 verdict "SharedCounter.dll: shared state" 1 '^FAILED +instances-independent$' \
-  'GUI instance 1 differs from its run alone at its step 2, .*"wrote Count = 3", where alone: "wrote Count = 1"' \
+  'GUI instance 2 differs from its run alone at its step 2, .*"wrote Count = 2", where alone: "wrote Count = 1"' \
+  '^ +@1 In=0$' '^ +@2 In=0$' \
   -- wine "$modhost_exe" validate "$faults/SharedCounter.dll" --include instances-independent
+verdict "HiddenFirstSeenInLibrary.dll: a first value" 1 '^FAILED +instances-independent$' \
+  'from the run of one instance after another of script set 1 of 2: 2 instances, 2 steps' \
+  '^ +@1 Level=26$' '^ +@2 Level=99$' \
+  -- wine "$modhost_exe" validate "$faults/HiddenFirstSeenInLibrary.dll" --include instances-independent
+verdict "HiddenFirstSeenInInstance.dll: its twin" 0 '^PASSED +instances-independent$' \
+  -- wine "$modhost_exe" validate "$faults/HiddenFirstSeenInInstance.dll" --include instances-independent
 verdict "BorrowedBuffer.dll: a freed buffer" 1 '^(FAILED|CRASHED) +instances-independent$' \
   -- wine "$modhost_exe" validate "$faults/BorrowedBuffer.dll" --include instances-independent
 verdict "SharedScratch.dll: threads" 1 '^FAILED +threads$' \

@@ -37,6 +37,7 @@ add_library(modhost_core STATIC
   loading/ImportTableHeap.cpp
   loading/HeapInterposerUnavailable.cpp
   validation/ChildProcessWindows.cpp
+  validation/FreshRunsWindows.cpp
 )
 target_include_directories(modhost_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                            PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -16,6 +16,7 @@
 #include "loading/Plugin.h"
 #include "text/BadInput.h"
 #include "validation/ChildProcess.h"
+#include "validation/FreshRuns.h"
 
 namespace {
 
@@ -38,8 +39,13 @@ int childJobCommand(std::span<const std::string> words) {
     const int reportFd = _dup(_fileno(stdout));
     _dup2(_fileno(stderr), _fileno(stdout));
     _setmode(reportFd, _O_BINARY);
-    const std::unique_ptr<Plugin> plugin = loadPlugin(words[1]);
-    runChildJob(words[0], *plugin, input, reportFd);
+    if (words[0] == kFreshBatchKind) {
+        // Each run of the batch loads the DLL itself, afresh.
+        runFreshBatch(words[1], input, reportFd);
+    } else {
+        const std::unique_ptr<Plugin> plugin = loadPlugin(words[1]);
+        runChildJob(words[0], *plugin, input, reportFd);
+    }
     _close(reportFd);
     // As a forked child ends on Linux: no exit handlers, and the plug-in is not unloaded.
     std::fflush(stdout);

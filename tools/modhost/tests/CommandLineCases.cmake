@@ -793,41 +793,86 @@ macro(plugin_file_case kind_and_file)
 endmacro()
 
 # ---- instances-independent, on plug-ins whose GUI instances share state ----
-# Their .so, and their DLLs through the loader in the 32-bit build. One
-# shares a counter (tests/plugins/SharedCounter.h): the report names the
-# instance, its first step that differs, both answers, and the instance
-# whose step came just before. The other's instances count in the newest
-# one's buffer, which it frees under the others (BorrowedBuffer.h): a
-# difference, or under AddressSanitizer the use of freed memory, which ends
-# the check's process. (A list item cannot hold a semicolon: "." stands for it.)
-set(SharedCounter_case instances_share_a_counter)
-set(SharedCounter_report [[
-FAILED   instances-independent
- +GUI instance 1 differs from its run alone at its step 2, pin 0 \(In\) set to 1 with its notice: "wrote Count = 3", where alone: "wrote Count = 1". it came after GUI instance 2's step 4, pin 0 \(In\) set to 0 with its notice
- +GUI instance 3 differs from its run alone at its step 4, [^
+# Their .so, and their DLLs through the loader in the 32-bit build. Each
+# row: the plug-in and its report, whose lines are the first difference, the
+# smallest case the check shrank it to, and the script that replays it
+# (instances numbered as modhost run numbers them). SharedCounter counts
+# every instance's notices in one static (SharedCounter.h); BorrowedBuffer's
+# instances count in the newest one's buffer, freed under the others
+# (BorrowedBuffer.h): a difference, or under AddressSanitizer the use of
+# freed memory, which ends the run among others. The Hidden* plug-ins keep
+# their state where it hides best (HiddenState.h): a last value, a count
+# shown only at the range's top, the first value seen, which only instances
+# made after it read; their twins keep the same state per instance and
+# pass. (A list item cannot hold a semicolon: the "." of a regular
+# expression stands for it.)
+set(lockstep_99_case [[
+ +the smallest case found, from the lockstep run of script set [0-9] of 2: 2 instances, 2 steps: GUI instance 1: its creation. GUI instance 2: its creation. GUI instance 1: pin 0 \(Level\) set to 99 with its notice. GUI instance 2: pin 0 \(Level\) set to 99 with its notice
+ +to replay it: modhost run [^ ]+ --script FILE, FILE holding the lines below \(and its run alone: one instance's lines alone, as @1\)
+ +@1 Level=99
+ +@2 Level=99
+result: FAILED]])
+set(shared_state_cases
+  "SharedCounter|FAILED   instances-independent
+ +GUI instance 2 differs from its run alone at its step 2, pin 0 \\(In\\) set to 0 with its notice: \"wrote Count = 2\", where alone: \"wrote Count = 1\". it came after GUI instance 1's step 2, pin 0 \\(In\\) set to 0 with its notice
+ +the smallest case found, from the lockstep run of script set [0-9] of 2: 2 instances, 2 steps: [^
 ]+
- +GUI instance 2 differs from its run alone at its step 7, [^
+ +to replay it: modhost run [^
 ]+
-result: FAILED \(0 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
-$]])
-set(BorrowedBuffer_case instances_borrow_a_freed_buffer)
-set(BorrowedBuffer_report [[
-(FAILED   instances-independent
- +GUI instance [0-9] differs from its run alone at its step [0-9]+, |CRASHED  instances-independent
-)]] [[result: FAILED \(0 passed, 0 warned, [01] failed, [01] crashed, 0 skipped\)
-$]])
-foreach(sharing IN ITEMS SharedCounter BorrowedBuffer)
+ +@1 In=0
+ +@2 In=0
+result: FAILED"
+  "BorrowedBuffer|(FAILED   instances-independent
+ +GUI instance [0-9] differs from its run alone at its step [0-9]+, |FAILED   instances-independent
+ +the run among others ended by )"
+  "HiddenLastValueInLibrary|FAILED   instances-independent
+ +GUI instance 2 differs from its run alone at its step 2, pin 0 \\(Level\\) set to 99 with its notice: \"pins then held 99 0\", where alone: \"wrote Out = 1\"[^
+]*
+${lockstep_99_case}"
+  "HiddenTopEdgesInLibrary|FAILED   instances-independent
+ +GUI instance 2 differs from its run alone at its step 2, pin 0 \\(Level\\) set to 99 with its notice: \"wrote Out = 2\", where alone: \"wrote Out = 1\"[^
+]*
+${lockstep_99_case}"
+  "HiddenFirstSeenInLibrary|FAILED   instances-independent
+ +GUI instance 2 differs from its run alone at its step 2, pin 0 \\(Level\\) set to 99 with its notice: \"wrote Out = 73\", where alone: \"wrote Out = 99\"[^
+]*
+ +the smallest case found, from the run of one instance after another of script set [0-9] of 2: 2 instances, 2 steps: GUI instance 1: its creation. GUI instance 1: pin 0 \\(Level\\) set to 26 with its notice. GUI instance 2: its creation. GUI instance 2: pin 0 \\(Level\\) set to 99 with its notice
+ +to replay it: [^
+]+
+ +@1 Level=26
+ +@2 Level=99
+result: FAILED"
+  "HiddenLastValueInInstance|PASSED   instances-independent"
+  "HiddenTopEdgesInInstance|PASSED   instances-independent"
+  "HiddenFirstSeenInInstance|PASSED   instances-independent")
+foreach(row IN LISTS shared_state_cases)
+  string(FIND "${row}" "|" bar)
+  string(SUBSTRING "${row}" 0 ${bar} sharing)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${row}" ${bar} -1 report)
+  set(exit_code 1)
+  if(report MATCHES "^PASSED")
+    set(exit_code 0)
+  endif()
   set(sharing_files "so|${CMAKE_BINARY_DIR}/test-plugins/${sharing}.so")
   if(TARGET peloader)
     list(APPEND sharing_files "dll|${win32_build_dir}/test-plugins/${sharing}.dll")
   endif()
   foreach(kind_and_file IN LISTS sharing_files)
     plugin_file_case(${kind_and_file})
-    modhost_cli_test(${prefix}validate.${${sharing}_case} EXIT 1
+    modhost_cli_test(${prefix}validate.shared_state.${sharing} EXIT ${exit_code}
       ARGS validate ${file} --include instances-independent ${needs_win32}
-      STDOUT_MATCHES ${${sharing}_report})
+      STDOUT_MATCHES "${report}")
   endforeach()
 endforeach()
+
+# The script the report gives replays the case: the second instance, made
+# after the first instance's notice, writes Out = 73 where alone it writes 99.
+modhost_cli_test(run.replays_the_smallest_case EXIT 0
+  ARGS run ${CMAKE_BINARY_DIR}/test-plugins/HiddenFirstSeenInLibrary.so
+       --script ${data_dir}/first-seen-replay.script
+  STDOUT_MATCHES [[
+@2 set Level=99 +99 +73 ]])
 
 # ---- threads, on a plug-in whose DSP and GUI sides share a scratch word ----
 # (tests/plugins/SharedScratchDsp.h.) Only threads finds it, in every run:

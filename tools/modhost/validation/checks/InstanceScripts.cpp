@@ -1,6 +1,8 @@
 #include "validation/checks/InstanceScripts.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -13,15 +15,15 @@
 #include "session/PinValueText.h"
 #include "text/FieldText.h"
 #include "text/SeededRandom.h"
-#include "validation/ChildProcess.h"
+#include "validation/FreshRuns.h"
 #include "validation/checks/CheckSupport.h"
 
 using namespace qk;
 
 namespace {
 
-// A run alone that has not finished after this long is ended.
-constexpr std::chrono::seconds kAloneTimeLimit{30};
+// A run from a fresh state that has not finished after this long is ended.
+constexpr std::chrono::seconds kRunTimeLimit{30};
 
 // A record as fields: its steps' count, then each step's lines' count and lines.
 std::string encodeRecord(const ScriptRecord& record) {
@@ -57,8 +59,59 @@ std::string pinValueAt(const std::vector<PinInfo>& pins, std::int32_t pin, std::
 
 }  // namespace
 
+std::int32_t drawPinValue(const PinInfo& pin, SeededRandom& random) {
+    constexpr unsigned kStrayPercent = 12;
+    constexpr std::int32_t kFloatOne = 0x3F800000;
+    constexpr std::int32_t kFloatHalf = 0x3F000000;
+    constexpr std::int32_t kFloatMinusOne = static_cast<std::int32_t>(0xBF800000u);
+    constexpr std::int32_t kFloatNan = 0x7FC00000;
+    constexpr std::int32_t kFloatInfinity = 0x7F800000;
+    std::vector<std::int32_t> legal;
+    std::vector<std::int32_t> stray;
+    if (pin.isBool()) {
+        legal = {0, 1};
+    } else if (pin.isFloat()) {
+        legal = {0, kFloatOne, kFloatHalf, kFloatMinusOne};
+        stray = {kFloatNan, kFloatInfinity};
+    } else if (pin.isList()) {
+        const ListLabels labels = pin.labels();
+        std::int32_t low = 0;
+        std::int32_t high = 0;
+        for (const ListItem& item : labels.items) {
+            if (legal.size() < 16) legal.push_back(item.value);
+            low = legal.size() == 1 ? item.value : std::min(low, item.value);
+            high = legal.size() == 1 ? item.value : std::max(high, item.value);
+        }
+        if (labels.isRange && !labels.items.empty()) {
+            legal = {labels.low, labels.high, labels.low + (labels.high - labels.low) / 2};
+            const auto inside = static_cast<std::int64_t>(labels.high) - labels.low + 1;
+            legal.push_back(static_cast<std::int32_t>(
+                labels.low +
+                static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(inside)))));
+            low = labels.low;
+            high = labels.high;
+        }
+        if (legal.empty()) legal = {0};
+        for (const std::int64_t outside :
+             {static_cast<std::int64_t>(high) + 1, static_cast<std::int64_t>(low) - 1}) {
+            if (outside >= INT32_MIN && outside <= INT32_MAX &&
+                !labels.hasValue(static_cast<std::int32_t>(outside))) {
+                stray.push_back(static_cast<std::int32_t>(outside));
+            }
+        }
+    } else {
+        legal = {0, 1, -1, 7};
+        stray = {INT32_MIN, INT32_MAX};
+    }
+    if (!stray.empty() && random.chance(kStrayPercent)) {
+        return random.pick(std::span<const std::int32_t>(stray));
+    }
+    return random.pick(std::span<const std::int32_t>(legal));
+}
+
 std::vector<InstanceScript> makeInstanceScripts(const std::vector<PinInfo>& pins, int guis,
-                                                int dsps, int steps, std::uint64_t seed) {
+                                                int dsps, int steps, std::uint64_t seed,
+                                                ScriptValues values) {
     SeededRandom random(seed);
     std::vector<InstanceScript> scripts;
     for (int n = 1; n <= guis + dsps; ++n) {
@@ -71,9 +124,11 @@ std::vector<InstanceScript> makeInstanceScripts(const std::vector<PinInfo>& pins
         if (!gui) script.steps.push_back({ScriptStep::Kind::Open});
         for (int s = 0; s < steps && !pins.empty(); ++s) {
             const auto pin = static_cast<std::int32_t>(random.below(pins.size()));
-            const std::vector<std::int32_t> values =
-                valuesToTry(pins[static_cast<std::size_t>(pin)]);
-            const std::int32_t word = random.pick(std::span<const std::int32_t>(values));
+            const PinInfo& info = pins[static_cast<std::size_t>(pin)];
+            const std::int32_t word =
+                values == ScriptValues::Drawn
+                    ? drawPinValue(info, random)
+                    : random.pick(std::span<const std::int32_t>(valuesToTry(info)));
             if (gui) {
                 script.steps.push_back({ScriptStep::Kind::SetPin, pin, word});
                 continue;
@@ -282,74 +337,127 @@ InstanceScript readScript(FieldReader& fields) {
     return script;
 }
 
-// The child's side: the script run alone, in a session of its own, then its record.
-void runAloneJob(const Plugin& plugin, const std::string& input, int recordFd) {
+void writeScenario(FieldWriter& fields, const Scenario& scenario) {
+    fields.add(static_cast<std::int64_t>(scenario.scripts.size()));
+    for (const InstanceScript& script : scenario.scripts) writeScript(fields, script);
+    fields.add(static_cast<std::int64_t>(scenario.turns.size()));
+    for (const Turn& turn : scenario.turns) {
+        fields.add(static_cast<std::int64_t>(turn.instance))
+            .add(static_cast<std::int64_t>(turn.step));
+    }
+}
+
+Scenario readScenario(FieldReader& fields) {
+    Scenario scenario;
+    scenario.scripts.resize(fields.count());
+    for (InstanceScript& script : scenario.scripts) script = readScript(fields);
+    scenario.turns.resize(fields.count());
+    for (Turn& turn : scenario.turns) {
+        turn.instance = static_cast<std::size_t>(fields.unsignedNumber());
+        turn.step = static_cast<std::size_t>(fields.unsignedNumber());
+        if (turn.instance >= scenario.scripts.size() ||
+            turn.step >= scenario.scripts[turn.instance].steps.size()) {
+            throw std::runtime_error("a turn past its scenario's scripts");
+        }
+    }
+    return scenario;
+}
+
+// A fresh run's side: the scenario in a session of its own, then each instance's record.
+std::string runScenarioJob(const Plugin& plugin, const std::string& input) {
     FieldReader fields(input);
     const CheckSettings settings = readSettings(fields);
     const std::vector<PinInfo> pins = readPins(fields);
-    const InstanceScript script = readScript(fields);
-    ScriptRecord alone;
-    {
-        ScriptSession run(plugin, settings, pins);
-        void* instance = nullptr;
-        for (const ScriptStep& step : script.steps) {
-            alone.push_back(run.perform(instance, script, step));
-        }
+    const Scenario scenario = readScenario(fields);
+    FieldWriter records;
+    for (const ScriptRecord& record : runScenario(plugin, settings, pins, scenario)) {
+        records.add(encodeRecord(record));
     }
-    writeAll(recordFd, encodeRecord(alone));
+    return records.text();
 }
 
-const ChildJobRegistration kAloneJob{"alone", runAloneJob};
-
-// Starts the child that runs the script alone; null, with the reason, when there is no child.
-std::unique_ptr<ChildProcess> startAlone(const Plugin& plugin, const CheckSettings& settings,
-                                         const std::vector<PinInfo>& pins,
-                                         const InstanceScript& script, std::string& why) {
-    FieldWriter input;
-    writeSettings(input, settings);
-    writePins(input, pins);
-    writeScript(input, script);
-    return ChildProcess::start(plugin, {"alone", input.text()}, why);
-}
-
-// Reads the child's record and waits for its end, at most until the deadline.
-AloneRun finishAlone(ChildProcess& child, const InstanceScript& script,
-                     ChildProcess::Clock::time_point deadline) {
-    AloneRun run;
-    std::string text;
-    ChildEnd end;
-    if (!child.read(text, deadline) || !child.wait(end, deadline)) {
-        child.kill();
-        run.why =
-            "its run alone did not finish within " + std::to_string(kAloneTimeLimit.count()) + " s";
-    } else if (end.crashed) {
-        run.why = "its run alone ended by " + end.crash;
-    } else if (end.exitCode != 0) {
-        run.why = "its run alone exited with code " + std::to_string(end.exitCode);
-    } else if (!decodeRecord(text, run.record) || run.record.size() != script.steps.size()) {
-        run.why = "its run alone gave no complete record";
-    } else {
-        run.finished = true;
-    }
-    return run;
-}
+const FreshJobRegistration kScenarioJob{"scenario", runScenarioJob};
 
 }  // namespace
+
+std::vector<Turn> oneAfterAnother(const std::vector<InstanceScript>& scripts) {
+    std::vector<Turn> turns;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        for (std::size_t step = 0; step < scripts[i].steps.size(); ++step)
+            turns.push_back({i, step});
+    }
+    return turns;
+}
+
+std::vector<ScriptRecord> runScenario(const Plugin& plugin, const CheckSettings& settings,
+                                      const std::vector<PinInfo>& pins, const Scenario& scenario) {
+    std::vector<ScriptRecord> seen(scenario.scripts.size());
+    ScriptSession run(plugin, settings, pins);
+    std::vector<void*> records(scenario.scripts.size(), nullptr);
+    for (const Turn& turn : scenario.turns) {
+        const InstanceScript& script = scenario.scripts[turn.instance];
+        seen[turn.instance].push_back(
+            run.perform(records[turn.instance], script, script.steps[turn.step]));
+    }
+    return seen;
+}
+
+std::vector<ScenarioRun> runScenariosFresh(const Plugin& plugin, const CheckSettings& settings,
+                                           const std::vector<PinInfo>& pins,
+                                           const std::vector<Scenario>& scenarios) {
+    std::vector<ChildJob> jobs;
+    for (const Scenario& scenario : scenarios) {
+        FieldWriter input;
+        writeSettings(input, settings);
+        writePins(input, pins);
+        writeScenario(input, scenario);
+        jobs.push_back({"scenario", input.text()});
+    }
+    const std::vector<FreshRun> fresh = runFresh(plugin, jobs, kRunTimeLimit);
+    std::vector<ScenarioRun> runs(scenarios.size());
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        ScenarioRun& run = runs[i];
+        if (!fresh[i].finished) {
+            run.crashed = fresh[i].crashed;
+            run.why = fresh[i].why;
+            continue;
+        }
+        run.records.resize(scenarios[i].scripts.size());
+        bool complete = true;
+        try {
+            FieldReader fields(fresh[i].output);
+            for (std::size_t r = 0; r < run.records.size() && complete; ++r) {
+                complete = decodeRecord(fields.text(), run.records[r]) &&
+                           run.records[r].size() == scenarios[i].scripts[r].steps.size();
+            }
+        } catch (const std::runtime_error&) {
+            complete = false;
+        }
+        if (complete) {
+            run.finished = true;
+        } else {
+            run.records.clear();
+            run.why = "gave no complete record";
+        }
+    }
+    return runs;
+}
 
 std::vector<AloneRun> runScriptsAlone(const Plugin& plugin, const CheckSettings& settings,
                                       const std::vector<PinInfo>& pins,
                                       const std::vector<InstanceScript>& scripts) {
-    // Every child is started before any of them is read: the runs overlap.
-    const auto deadline = ChildProcess::Clock::now() + kAloneTimeLimit;
-    std::vector<AloneRun> runs(scripts.size());
-    std::vector<std::unique_ptr<ChildProcess>> children(scripts.size());
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        children[i] = startAlone(plugin, settings, pins, scripts[i], runs[i].why);
+    std::vector<Scenario> alone;
+    for (const InstanceScript& script : scripts) {
+        alone.push_back({{script}, oneAfterAnother({script})});
     }
+    const std::vector<ScenarioRun> runs = runScenariosFresh(plugin, settings, pins, alone);
+    std::vector<AloneRun> aloneRuns(scripts.size());
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        if (children[i] != nullptr) runs[i] = finishAlone(*children[i], scripts[i], deadline);
+        aloneRuns[i].finished = runs[i].finished;
+        aloneRuns[i].why = runs[i].finished ? "" : "its run alone " + runs[i].why;
+        if (runs[i].finished) aloneRuns[i].record = runs[i].records.front();
     }
-    return runs;
+    return aloneRuns;
 }
 
 std::string firstLineDifference(const StepLines& seen, const StepLines& alone) {
