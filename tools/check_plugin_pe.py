@@ -45,6 +45,14 @@ runs it on every such DLL after linking, with all of these.
 
 With --max-bytes N it also checks that the file takes at most N bytes.
 
+With --debug-file ADDR2LINE SOURCE it also checks the DLL's debug file,
+NAME.dll.debug beside it (cmake/split-debug-link.sh makes it from a second
+link of the same objects): that it was linked at the DLL's image base, from
+which every address in it counts, and that addr2line (the toolchain's, given
+as ADDR2LINE) finds each export's address in it in the export's own
+function, in the source file named SOURCE, at a line. A debug file linked at
+another base gives other code's lines for the DLL's addresses, or none.
+
 With --version-resource NAME VERSION it also checks the DLL's version
 resource, which qk_add_plugin makes from the plug-in's DISPLAY_NAME and
 VERSION: FileDescription and ProductName NAME, FileVersion and
@@ -55,7 +63,7 @@ that it has none.
 Usage: check_plugin_pe.py [--no-exception-runtime] [--small-runtime] [--max-bytes N]
                           [--version-resource NAME VERSION | --no-version-resource]
                           [--runtime-library FILE]... [--map FILE] [--objdump PATH]
-                          [--remove-on-failure] DLL...
+                          [--debug-file ADDR2LINE SOURCE] [--remove-on-failure] DLL...
        check_plugin_pe.py --expect-failure TEXT [options as above] DLL
 The second form succeeds only when the check fails with a message containing
 TEXT: it proves the checker catches a broken plug-in.
@@ -172,6 +180,17 @@ class PeImage:
             (ordinal_index,) = self.unpack("<H", self.offset_of(ordinals_rva) + 2 * i)
             by_name[self.text_at(entry)] = base + ordinal_index
         return self.text_at(name_rva), by_name, functions
+
+    def export_addresses(self):
+        """Each named export's address (RVA)."""
+        rva, _ = self.directories[0] if self.directories else (0, 0)
+        if rva == 0:
+            return {}
+        _, _, _, _, _, base, _, _, functions_rva, _, _ = self.unpack("<IIHHIIIIIII", self.offset_of(rva))
+        addresses = {}
+        for name, ordinal in self.exports()[1].items():
+            (addresses[name],) = self.unpack("<I", self.offset_of(functions_rva) + 4 * (ordinal - base))
+        return addresses
 
     def imports(self):
         """The imported libraries, each with the names of its functions."""
@@ -560,9 +579,45 @@ def small_runtime_problems(image, context):
     return problems
 
 
-def problems_of(path, no_exception_runtime=False, version=False, small_runtime=None, max_bytes=None):
+def source_place(addr2line, debug_path, address):
+    """The function that holds the address and its place, "file:line", as
+    addr2line reads them from the debug file: the outermost of the functions
+    inlined there, and the line in it."""
+    result = subprocess.run([addr2line, "-f", "-i", "-e", debug_path, "0x%x" % address],
+                            capture_output=True, text=True, check=False)
+    lines = result.stdout.splitlines()
+    if result.returncode != 0 or len(lines) < 2:
+        return "??", "??:0"
+    # "file:12 (discriminator 3)": the place without the discriminator.
+    return lines[-2], lines[-1].split(" ")[0]
+
+
+def debug_file_problems(path, image, addr2line, source):
+    """What the DLL's debug file gets wrong against the DLL."""
+    debug_path = path + ".debug"
+    if not os.path.exists(debug_path):
+        return ["has no debug file %s" % os.path.basename(debug_path)]
+    with open(debug_path, "rb") as file:
+        debug = PeImage(file.read())
+    problems = []
+    if debug.image_base != image.image_base:
+        problems.append("its debug file was linked at the image base 0x%x, not the DLL's 0x%x: its lines "
+                        "belong to other addresses" % (debug.image_base, image.image_base))
+    for name, rva in sorted(image.export_addresses().items()):
+        address = image.image_base + rva
+        function, place = source_place(addr2line, debug_path, address)
+        file, _, line = place.rpartition(":")
+        if function != name or os.path.basename(file) != source or not line.isdigit() or int(line) == 0:
+            problems.append("its debug file places the export %s (0x%x) in %s at %s, not in %s of %s"
+                            % (name, address, function, place, name, source))
+    return problems
+
+
+def problems_of(path, no_exception_runtime=False, version=False, small_runtime=None, max_bytes=None,
+                debug=None):
     """The DLL's problems; small_runtime is the LinkContext of a small-runtime
-    check, None for none."""
+    check, None for none; debug the debug file check's addr2line and source
+    file, None for none."""
     with open(path, "rb") as file:
         image = PeImage(file.read())
     problems = []
@@ -596,12 +651,14 @@ def problems_of(path, no_exception_runtime=False, version=False, small_runtime=N
         problems += version_problems(path, image, version)
     if small_runtime is not None:
         problems += small_runtime_problems(image, small_runtime)
+    if debug is not None:
+        problems += debug_file_problems(path, image, *debug)
     return problems
 
 
-def check(path, no_exception_runtime=False, version=False, small_runtime=None, max_bytes=None):
+def check(path, no_exception_runtime=False, version=False, small_runtime=None, max_bytes=None, debug=None):
     try:
-        problems = problems_of(path, no_exception_runtime, version, small_runtime, max_bytes)
+        problems = problems_of(path, no_exception_runtime, version, small_runtime, max_bytes, debug)
     except (OSError, PeError, struct.error) as error:
         problems = [str(error)]
     for problem in problems:
@@ -623,7 +680,7 @@ def remove_refused(path):
 def main(arguments):
     expected = None
     no_exception_runtime = small_runtime = remove = False
-    max_bytes = map_file = objdump = None
+    max_bytes = map_file = objdump = debug = None
     runtime_libraries = []
     # False: not checked; None: there must be none; (name, version): its texts.
     version = False
@@ -646,6 +703,8 @@ def main(arguments):
             arguments = arguments[1:]
         elif option == "--map" and arguments:
             map_file, arguments = arguments[0], arguments[1:]
+        elif option == "--debug-file" and len(arguments) >= 2:
+            debug, arguments = (arguments[0], arguments[1]), arguments[2:]
         elif option == "--objdump" and arguments:
             objdump, arguments = arguments[0], arguments[1:]
         elif option == "--expect-failure" and arguments:
@@ -665,12 +724,13 @@ def main(arguments):
             return 2
     if expected is not None and len(arguments) == 1:
         path = arguments[0]
-        problems = check(path, no_exception_runtime, version, context, max_bytes)
+        problems = check(path, no_exception_runtime, version, context, max_bytes, debug)
         if any(expected in problem for problem in problems):
             return 0
         print("%s: expected a failure mentioning %r" % (path, expected))
         return 1
-    failed = [path for path in arguments if check(path, no_exception_runtime, version, context, max_bytes)]
+    failed = [path for path in arguments
+              if check(path, no_exception_runtime, version, context, max_bytes, debug)]
     if remove:
         for path in failed:
             remove_refused(path)

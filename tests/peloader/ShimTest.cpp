@@ -2,9 +2,13 @@
 // get wrong: msvcrt's printf conversions, code page conversion, TLS slots,
 // semaphores. They are called through the shim table, with the calling
 // convention DLL code uses.
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +156,108 @@ TEST(Kernel32Tls, FreeingASlotClearsItsValue) {
     EXPECT_EQ(get(1088), nullptr);
     EXPECT_EQ(lastError(), 87u);  // a slot that does not exist is a failure
     EXPECT_EQ(set(1088, &value), 0);
+}
+
+// A thread that stays alive across the steps of a test and runs the calls it
+// is given there, one at a time, while the giving thread waits: what a
+// thread-local value holds on it can be read before and after a step of
+// another thread.
+class StandingThread {
+public:
+    StandingThread() : thread_([this] { serve(); }) {}
+    ~StandingThread() {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    StandingThread(const StandingThread&) = delete;
+    StandingThread& operator=(const StandingThread&) = delete;
+
+    // Runs `call` on the standing thread and waits for it to return.
+    void run(std::function<void()> call) {
+        std::unique_lock lock(mutex_);
+        call_ = std::move(call);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !call_; });
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return ending_ || call_ != nullptr; });
+            if (call_ == nullptr) return;
+            call_();
+            call_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> call_;
+    bool ending_ = false;
+    std::thread thread_;  // last: it starts serving once the rest is made
+};
+
+// TlsFree clears the slot on every thread, as on Windows: a thread that
+// stored a value before the free reads null after it, and so does every
+// thread once TlsAlloc hands the slot out again (the lowest free slot: the
+// same one), while a slot that stays allocated keeps each thread's value.
+TEST(Kernel32Tls, FreeingASlotClearsItsValueOnEveryThread) {
+    const auto alloc = shim<Stdcall0>("KERNEL32.dll", "TlsAlloc");
+    const auto free = shim<Stdcall1>("KERNEL32.dll", "TlsFree");
+    using Get = void*(__attribute__((stdcall))*)(std::uint32_t);
+    using Set = std::int32_t(__attribute__((stdcall))*)(std::uint32_t, void*);
+    const auto get = shim<Get>("KERNEL32.dll", "TlsGetValue");
+    const auto set = shim<Set>("KERNEL32.dll", "TlsSetValue");
+
+    const std::uint32_t slot = alloc();
+    const std::uint32_t kept = alloc();
+    ASSERT_LT(slot, kept);
+    int values[4] = {};  // the slot's and the kept slot's, on this thread and the other
+    StandingThread other;
+    ASSERT_EQ(set(slot, &values[0]), 1);
+    ASSERT_EQ(set(kept, &values[1]), 1);
+    other.run([&] {
+        ASSERT_EQ(set(slot, &values[2]), 1);
+        ASSERT_EQ(set(kept, &values[3]), 1);
+    });
+
+    // What each thread reads of both slots after each step: the stored
+    // values first, then null in the freed slot everywhere, also on a
+    // thread that started after the free.
+    struct Step {
+        const char* what;
+        std::function<void()> take;
+        bool slotHoldsValues;
+    };
+    const Step steps[] = {
+        {"before the free", [] {}, true},
+        {"after TlsFree", [&] { ASSERT_EQ(free(slot), 1u); }, false},
+        {"after TlsAlloc gave the slot again", [&] { ASSERT_EQ(alloc(), slot); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.take();
+        void* seen[4] = {get(slot), get(kept), nullptr, nullptr};
+        other.run([&] {
+            seen[2] = get(slot);
+            seen[3] = get(kept);
+        });
+        EXPECT_EQ(seen[0], step.slotHoldsValues ? &values[0] : nullptr) << "this thread";
+        EXPECT_EQ(seen[2], step.slotHoldsValues ? &values[2] : nullptr) << "the other thread";
+        EXPECT_EQ(seen[1], &values[1]) << "this thread, the kept slot";
+        EXPECT_EQ(seen[3], &values[3]) << "the other thread, the kept slot";
+        void* newThreadSeen = &values[0];
+        std::thread([&] { newThreadSeen = get(slot); }).join();
+        EXPECT_EQ(newThreadSeen, nullptr) << "a new thread";
+    }
+    free(slot);
+    free(kept);
 }
 
 TEST(Kernel32Sync, SemaphoresCountWaitAndClose) {

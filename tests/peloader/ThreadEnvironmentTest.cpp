@@ -2,6 +2,7 @@
 // the DLL reads through %fs on each thread, its TLS per thread, the thread
 // attach and detach notices, and modules loaded and unloaded while other
 // threads hold blocks.
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -12,11 +13,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <qk/binary/CallingConvention.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "PeModule.h"
+#include "TestImage.h"
 #include "ThreadEnvironment.h"
 
 namespace {
@@ -277,6 +280,69 @@ TEST_F(ThreadsInDll, ThreadsInSequenceReuseOneLdtEntry) {
     EXPECT_EQ(outer, first);
     EXPECT_NE(inner, outer);
     EXPECT_NE(fsSelector(), first);  // the loading thread's own
+}
+
+// Unloading a module frees every live thread's copy of its TLS template,
+// at once, not only when another module takes its slot: a host that loads
+// and unloads a plug-in over and over on one long-lived thread, while another
+// thread holds its environment, is back at the same heap after each unload,
+// having been given back at least both threads' copies. The synthetic image
+// has no C runtime to allocate anything of its own; its zero fill is made
+// larger than any of the loader's other blocks, and than the block sizes
+// the C library keeps in its per-thread caches, so each copy shows in the
+// count as it is freed.
+TEST(TlsCopies, UnloadFreesEveryLiveThreadsCopy) {
+    constexpr std::uint32_t kZeroFill = 64 * 1024;
+    constexpr std::size_t kRounds = 20;
+    TestImage image;
+    image.putAtRva(TestImage::kTlsDirectory + 16, kZeroFill);  // the directory's SizeOfZeroFill
+    const auto heapInUse = [] { return static_cast<std::int64_t>(mallinfo2().uordblks); };
+
+    std::mutex holderLock;
+    std::condition_variable holderChanged;
+    bool holderEntered = false;
+    bool reloadsDone = false;
+    std::thread holder([&] {
+        pe::ThreadEnvironment::enter();
+        std::unique_lock lock(holderLock);
+        holderEntered = true;
+        holderChanged.notify_all();
+        holderChanged.wait(lock, [&] { return reloadsDone; });
+    });
+    {
+        std::unique_lock lock(holderLock);
+        holderChanged.wait(lock, [&] { return holderEntered; });
+    }
+
+    // Filled in place: nothing but the loader allocates between the counts.
+    std::array<std::int64_t, kRounds> grownAfterUnload{};
+    std::array<std::int64_t, kRounds> givenBackAtUnload{};
+    std::thread reloader([&] {
+        pe::ThreadEnvironment::enter();
+        // Warm-up: the loader's first-use allocations, made on this thread.
+        for (int round = 0; round < 2; ++round) pe::PeModule::load(image.bytes, "test.dll");
+        const std::int64_t level = heapInUse();
+        for (std::size_t round = 0; round < kRounds; ++round) {
+            auto module = pe::PeModule::load(image.bytes, "test.dll");
+            const std::int64_t loaded = heapInUse();
+            module.reset();
+            const std::int64_t unloaded = heapInUse();
+            grownAfterUnload[round] = unloaded - level;
+            givenBackAtUnload[round] = loaded - unloaded;
+        }
+    });
+    reloader.join();
+    {
+        const std::lock_guard lock(holderLock);
+        reloadsDone = true;
+    }
+    holderChanged.notify_all();
+    holder.join();
+
+    for (std::size_t round = 0; round < kRounds; ++round) {
+        EXPECT_EQ(grownAfterUnload[round], 0) << "round " << round + 1;
+        EXPECT_GE(givenBackAtUnload[round], 2 * std::int64_t{kZeroFill}) << "round " << round + 1;
+    }
 }
 
 }  // namespace

@@ -897,6 +897,23 @@ PASSED   stress
 ]] "result: FAILED \\(${scratch_passed} passed, 0 warned, 1 failed, 0 crashed, ${scratch_skipped} skipped\\)\n$")
 endforeach()
 
+# ---- threads, on a plug-in whose DSP open crashes in a fresh library ----
+# (TestFault::OpenCrashesInAFreshLibrary.) In the lockstep run a GUI notice
+# comes before the DSP instances' opens, and all goes well; each DSP
+# instance's run alone, in a child process that starts from the library's
+# state before any instance, crashes at its open. The check fails, naming how
+# each run alone ended, and does not go on to the free run as if they had
+# passed.
+modhost_cli_test(validate.threads_run_alone_crashes EXIT 1
+  ARGS validate ${plugins}/open_crashes_in_a_fresh_library.so --include threads
+  STDERR_MATCHES ${crash_stderr}
+  STDOUT_MATCHES [[
+FAILED   threads
+ +DSP instance 1: its run alone ended by signal 11 \(Segmentation fault\)
+ +DSP instance 2: its run alone ended by signal 11 \(Segmentation fault\)
+result: FAILED \(0 passed, 0 warned, 1 failed, 0 crashed, 0 skipped\)
+$]])
+
 # ---- run, on a small-runtime plug-in that inserts into vectors ----
 # (tests/plugins/VectorInsert.h.) Vectors move their tails up and down in
 # place through memmove: the C library's in the .so, the small runtime's in

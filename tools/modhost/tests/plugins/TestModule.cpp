@@ -1,5 +1,6 @@
 #include "TestModule.h"
 
+#include <atomic>
 #include <new>
 
 #include <qk/SEGUI_base.h>
@@ -17,6 +18,10 @@ namespace {
 constexpr std::int32_t kLevelPin = 0;  // list "LOW,HIGH", input
 constexpr std::int32_t kLampPin = 1;   // boolean, output
 constexpr std::int32_t kPinCount = 2;
+
+// Set by the first GUI notice in the process, and never cleared: state of
+// the library that an instance inherits from those before it.
+std::atomic<bool> guiNoticeSeen{false};
 
 // One pin as the DSP side describes it.
 struct TestPin {
@@ -82,6 +87,10 @@ ResultWord QK_CDECL testDspDispatch(DspInstanceRecord* record, std::int32_t opco
     auto* dsp = reinterpret_cast<TestDsp*>(record->object);
     switch (static_cast<DspOpcode>(opcode)) {
         case DspOpcode::Open:
+            if (dsp->fault == TestFault::OpenCrashesInAFreshLibrary && !guiNoticeSeen) {
+                volatile int* volatile nowhere = nullptr;
+                *nowhere = 1;
+            }
             dsp->callback(record, toWord(DspHostOpcode::PinCount), 0, 0, nullptr, 0.0f);
             return 0;
         case DspOpcode::Close:
@@ -129,6 +138,7 @@ struct TestGui : SEGUI_base {
     }
 
     void onGuiPinChanged(GuiPin& pin) override {
+        guiNoticeSeen = true;
         if (fault == TestFault::CrashOnNotice) {
             volatile int* volatile nowhere = nullptr;
             *nowhere = 1;

@@ -50,6 +50,11 @@ enum class TestFault {
     // The GUI instance, the session's last allocation, is made with the
     // throwing new: a failed allocation throws out of makeModule.
     ThrowingGuiAllocation,
+    // A DSP open writes through a null pointer unless a GUI instance of the
+    // process has had a notice before: among other instances (a GUI notice
+    // first) it works, and only a run that starts from the library's fresh
+    // state, alone, crashes.
+    OpenCrashesInAFreshLibrary,
 };
 
 // The fault a test plug-in is built with; each plug-in defines it.
