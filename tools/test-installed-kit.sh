@@ -149,7 +149,13 @@ sed -i -e 's/<what it does, in one line>/lets the signal through while In is on/
 package "$gate"
 # The template's DLL as its release holds it, for the windows phase to
 # validate under Wine (tools/test-windows.sh --template).
-find "$scratch/unpacked" -name Gate.dll -exec cp {} "$released/" \;
+mkdir -p "$scratch/released"
+(cd "$scratch/released" && cmake -E tar xf "$(find "$gate/build/win32" -maxdepth 1 -name '*-win32.zip')")
+find "$scratch/released" -name Gate.dll -exec cp {} "$released/" \;
+[[ -f $released/Gate.dll ]] || {
+  echo "test-installed-kit: the template's release holds no Gate.dll" >&2
+  exit 1
+}
 
 echo "== the example"
 step "qk-new-plugin --vendor 'Acme Audio' --example counter" \
