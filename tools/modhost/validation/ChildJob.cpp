@@ -1,26 +1,11 @@
-#include <map>
-#include <stdexcept>
-#include <string>
-
 #include "validation/ChildProcess.h"
-
-namespace {
-
-// Filled by registrations before main; read-only afterwards.
-std::map<std::string, ChildJobFunction>& jobFunctions() {
-    static std::map<std::string, ChildJobFunction> functions;
-    return functions;
-}
-
-}  // namespace
+#include "validation/JobRegistry.h"
 
 ChildJobRegistration::ChildJobRegistration(const char* kind, ChildJobFunction function) {
-    jobFunctions()[kind] = function;
+    JobRegistry<ChildJobFunction>::add(kind, function);
 }
 
 void runChildJob(const std::string& kind, const Plugin& plugin, const std::string& input,
                  int reportFd) {
-    const auto found = jobFunctions().find(kind);
-    if (found == jobFunctions().end()) throw std::runtime_error("no child job '" + kind + "'");
-    found->second(plugin, input, reportFd);
+    JobRegistry<ChildJobFunction>::find(kind)(plugin, input, reportFd);
 }
