@@ -854,6 +854,12 @@ foreach(row IN LISTS shared_state_cases)
   if(report MATCHES "^PASSED")
     set(exit_code 0)
   endif()
+  # A buffer freed under another instance may end a run in a fresh child
+  # with the C library's own message on standard error.
+  set(stderr "")
+  if(sharing STREQUAL "BorrowedBuffer")
+    set(stderr STDERR_MATCHES "^")
+  endif()
   set(sharing_files "so|${CMAKE_BINARY_DIR}/test-plugins/${sharing}.so")
   if(TARGET peloader)
     list(APPEND sharing_files "dll|${win32_build_dir}/test-plugins/${sharing}.dll")
@@ -862,7 +868,7 @@ foreach(row IN LISTS shared_state_cases)
     plugin_file_case(${kind_and_file})
     modhost_cli_test(${prefix}validate.shared_state.${sharing} EXIT ${exit_code}
       ARGS validate ${file} --include instances-independent ${needs_win32}
-      STDOUT_MATCHES "${report}")
+      STDOUT_MATCHES "${report}" ${stderr})
   endforeach()
 endforeach()
 
