@@ -137,18 +137,22 @@ verdict "GrowsPerNotice.dll: growth" 1 '^FAILED +heap-growth$' \
 verdict "CrashesOnFailedAllocation.dll: a crash" 1 '^CRASHED +allocation-failure$' \
   'the plug-in crashed: exception 0xC0000005 \(access violation\); while allocation [0-9]+ ' \
   -- wine "$modhost_exe" validate "$faults/CrashesOnFailedAllocation.dll" --include allocation-failure
+# instances-independent shrinks a difference in rounds, each a process of
+# its own that loads the DLL afresh for every run: in the emulated guest a
+# round costs about a second, so the check gets the time a real machine
+# does not need (in a shorter limit it reports a larger case).
 verdict "SharedCounter.dll: shared state" 1 '^FAILED +instances-independent$' \
   'GUI instance 2 differs from its run alone at its step 2, .*"wrote Count = 2", where alone: "wrote Count = 1"' \
   '^ +@1 In=0$' '^ +@2 In=0$' \
-  -- wine "$modhost_exe" validate "$faults/SharedCounter.dll" --include instances-independent
+  -- wine "$modhost_exe" validate "$faults/SharedCounter.dll" --include instances-independent --timeout 120
 verdict "HiddenFirstSeenInLibrary.dll: a first value" 1 '^FAILED +instances-independent$' \
   'from the run of one instance after another of script set 1 of 2: 2 instances, 2 steps' \
   '^ +@1 Level=26$' '^ +@2 Level=99$' \
-  -- wine "$modhost_exe" validate "$faults/HiddenFirstSeenInLibrary.dll" --include instances-independent
+  -- wine "$modhost_exe" validate "$faults/HiddenFirstSeenInLibrary.dll" --include instances-independent --timeout 120
 verdict "HiddenFirstSeenInInstance.dll: its twin" 0 '^PASSED +instances-independent$' \
-  -- wine "$modhost_exe" validate "$faults/HiddenFirstSeenInInstance.dll" --include instances-independent
+  -- wine "$modhost_exe" validate "$faults/HiddenFirstSeenInInstance.dll" --include instances-independent --timeout 120
 verdict "BorrowedBuffer.dll: a freed buffer" 1 '^(FAILED|CRASHED) +instances-independent$' \
-  -- wine "$modhost_exe" validate "$faults/BorrowedBuffer.dll" --include instances-independent
+  -- wine "$modhost_exe" validate "$faults/BorrowedBuffer.dll" --include instances-independent --timeout 120
 verdict "SharedScratch.dll: threads" 1 '^FAILED +threads$' \
   'GUI instance 1 on the GUI thread differs from its run alone at its step 4' \
   -- wine "$modhost_exe" validate "$faults/SharedScratch.dll" --include threads

@@ -135,6 +135,7 @@ void writeSettings(FieldWriter& fields, const CheckSettings& settings) {
         .add(settings.seed)
         .add(settings.stressOperations)
         .add(settings.stressOnThreads)
+        .add(settings.timeLimitMs)
         .add(static_cast<std::int64_t>(settings.reservedVendors.size()));
     for (const std::string& vendor : settings.reservedVendors) fields.add(vendor);
 }
@@ -149,6 +150,7 @@ CheckSettings readSettings(FieldReader& fields) {
     settings.seed = fields.unsignedNumber();
     settings.stressOperations = fields.smallNumber();
     settings.stressOnThreads = fields.flag();
+    settings.timeLimitMs = fields.number();
     settings.reservedVendors.resize(fields.count());
     for (std::string& vendor : settings.reservedVendors) vendor = fields.text();
     return settings;

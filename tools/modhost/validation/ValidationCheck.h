@@ -43,6 +43,7 @@ struct CheckSettings {
     int stressOperations = 4000;   // operations in one run of the stress check
     bool stressOnThreads = false;  // the stress check's DSP and GUI sides on threads of their own
     std::vector<std::string> reservedVendors;  // vendors not the author's (placeholder-texts)
+    std::int64_t timeLimitMs = 0;  // the check's time limit in its process; 0: none (in process)
 };
 
 class FieldWriter;

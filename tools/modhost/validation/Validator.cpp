@@ -26,6 +26,10 @@ CheckRun runOnce(const ValidationCheck& check, const Plugin& plugin,
     settings.reservedVendors = options.reservedVendors;
     settings.echo.everyWrite = options.echoEveryWrite;
     settings.notifyAtStart = options.notifyAtStart;
+    if (!options.inProcess) {
+        settings.timeLimitMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(options.timeout).count();
+    }
     CheckRun run{&check, std::nullopt, {}, {}};
     if (options.inProcess) {
         // For a debugger: the plug-in runs here, so a crash or hang is modhost's own.

@@ -22,6 +22,7 @@
 // to the fewest instances and steps that still show it, and reported with
 // a script for `modhost run` that replays it.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -283,7 +284,10 @@ Scenario upTo(const Scenario& scenario, std::size_t turn) {
 struct Case {
     Scenario scenario;
     Difference difference;
+    bool stoppedEarly = false;  // shrinking ran out of time: a smaller case may exist
 };
+
+using Clock = std::chrono::steady_clock;
 
 // Of the candidates, the first that still shows a difference.
 std::optional<Case> firstFailing(Comparison& comparison, const std::vector<Scenario>& candidates) {
@@ -296,11 +300,16 @@ std::optional<Case> firstFailing(Comparison& comparison, const std::vector<Scena
 }
 
 // Fewer instances, then fewer steps (delta debugging over the turns that
-// are no creation), while a difference still shows.
-Case shrink(Comparison& comparison, Case found) {
+// are no creation), while a difference still shows; no round starts after
+// `deadline`, so that a slow machine reports a larger case rather than none.
+Case shrink(Comparison& comparison, Case found, Clock::time_point deadline) {
     int rounds = 0;
+    const auto outOfTime = [&] {
+        found.stoppedEarly = Clock::now() >= deadline;
+        return found.stoppedEarly;
+    };
     found.scenario = upTo(found.scenario, found.difference.turn);
-    while (rounds++ < kMaxShrinkRounds && found.scenario.scripts.size() > 1) {
+    while (rounds++ < kMaxShrinkRounds && found.scenario.scripts.size() > 1 && !outOfTime()) {
         std::vector<Scenario> candidates;
         for (std::size_t i = 0; i < found.scenario.scripts.size(); ++i) {
             candidates.push_back(withoutInstance(found.scenario, i));
@@ -311,7 +320,7 @@ Case shrink(Comparison& comparison, Case found) {
         found.scenario = upTo(found.scenario, found.difference.turn);
     }
     std::size_t chunks = 2;
-    while (rounds++ < kMaxShrinkRounds) {
+    while (rounds++ < kMaxShrinkRounds && !outOfTime()) {
         std::vector<std::size_t> removable;
         for (std::size_t t = 0; t < found.scenario.turns.size(); ++t) {
             if (!isCreation(found.scenario, found.scenario.turns[t])) removable.push_back(t);
@@ -378,9 +387,12 @@ std::vector<std::string> reportCase(const Case& found, const Trial& trial, const
             replay.push_back("# " + script.name + " is closed here: modhost run keeps it open");
         }
     }
-    findings.fail("the smallest case found, from " + std::string(shapeText(trial.shape)) +
-                  " of script set " + std::to_string(trial.scriptSet) + " of " +
-                  std::to_string(kSeeds.size()) + ": " +
+    findings.fail(std::string(found.stoppedEarly
+                                  ? "the smallest case found before half the check's time "
+                                    "limit (--timeout) ran out"
+                                  : "the smallest case found") +
+                  ", from " + std::string(shapeText(trial.shape)) + " of script set " +
+                  std::to_string(trial.scriptSet) + " of " + std::to_string(kSeeds.size()) + ": " +
                   stepCountText(scenario.scripts.size(), "instance") + ", " +
                   stepCountText(stepCount, "step") + ": " + steps);
     if (!replayable) return {};
@@ -392,6 +404,11 @@ std::vector<std::string> reportCase(const Case& found, const Trial& trial, const
 }
 
 CheckResult checkInstancesIndependent(const Plugin& plugin, const CheckSettings& settings) {
+    // Shrinking may take half the check's time limit; in process, all it needs.
+    const Clock::time_point shrinkDeadline =
+        settings.timeLimitMs == 0
+            ? Clock::time_point::max()
+            : Clock::now() + std::chrono::milliseconds(settings.timeLimitMs / 2);
     Findings findings;
     std::vector<PinInfo> pins;
     {
@@ -411,8 +428,8 @@ CheckResult checkInstancesIndependent(const Plugin& plugin, const CheckSettings&
         if (!found[i]) continue;
         reportProgress("a difference in " + std::string(shapeText(all[i].shape)) +
                        ", shrunk to its smallest case");
-        replay = reportCase(shrink(comparison, {all[i].scenario, *found[i]}), all[i], plugin, pins,
-                            findings);
+        replay = reportCase(shrink(comparison, {all[i].scenario, *found[i]}, shrinkDeadline),
+                            all[i], plugin, pins, findings);
         break;
     }
     CheckResult result = findings.result();
