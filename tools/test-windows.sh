@@ -110,6 +110,10 @@ verdict() {
 # process of its own; the examples and the template run every check in
 # modhost.exe's process (--in-process): a Wine process start costs the
 # emulated guest about a second, and the isolation is the same for any DLL.
+# A check's time limit: the guest, beside CI's sanitized builds, takes up
+# to several seconds to start a Wine process, where a real machine takes a
+# few milliseconds.
+check_limit=60
 while read -r name shipped _script _expected; do
   passed='^result: PASSED \('
   isolation=(--in-process)
@@ -118,7 +122,8 @@ while read -r name shipped _script _expected; do
     isolation=()
   fi
   verdict "$name.dll: validate ${isolation[*]}" 0 "$passed" \
-    -- wine "$modhost_exe" validate "build/win32/plugins/$name.dll" "${isolation[@]}"
+    -- wine "$modhost_exe" validate "build/win32/plugins/$name.dll" "${isolation[@]}" \
+    --timeout "$check_limit"
 done <"$registry"
 if [[ -n $template_dll ]]; then
   verdict "$(basename "$template_dll") (from the installed kit): validate --in-process" 0 \
@@ -131,12 +136,12 @@ check "VectorInsert.dll: run --script vector-insert.script" \
   tools/modhost/tests/expected/vector_insert.run.txt \
   wine "$modhost_exe" run "$faults/VectorInsert.dll" --script tools/modhost/tests/data/vector-insert.script
 verdict "LeaksPerNotice.dll: a leak" 1 '^FAILED +heap-growth$' 'bytes in use grew by [0-9,]+ over 1,000 notices' \
-  -- wine "$modhost_exe" validate "$faults/LeaksPerNotice.dll" --include heap-growth
+  -- wine "$modhost_exe" validate "$faults/LeaksPerNotice.dll" --include heap-growth --timeout "$check_limit"
 verdict "GrowsPerNotice.dll: growth" 1 '^FAILED +heap-growth$' \
-  -- wine "$modhost_exe" validate "$faults/GrowsPerNotice.dll" --include heap-growth
+  -- wine "$modhost_exe" validate "$faults/GrowsPerNotice.dll" --include heap-growth --timeout "$check_limit"
 verdict "CrashesOnFailedAllocation.dll: a crash" 1 '^CRASHED +allocation-failure$' \
   'the plug-in crashed: exception 0xC0000005 \(access violation\); while allocation [0-9]+ ' \
-  -- wine "$modhost_exe" validate "$faults/CrashesOnFailedAllocation.dll" --include allocation-failure
+  -- wine "$modhost_exe" validate "$faults/CrashesOnFailedAllocation.dll" --include allocation-failure --timeout "$check_limit"
 # instances-independent shrinks a difference in rounds, each a process of
 # its own that loads the DLL afresh for every run: in the emulated guest a
 # round costs about a second, so the check gets the time a real machine
@@ -155,7 +160,7 @@ verdict "BorrowedBuffer.dll: a freed buffer" 1 '^(FAILED|CRASHED) +instances-ind
   -- wine "$modhost_exe" validate "$faults/BorrowedBuffer.dll" --include instances-independent --timeout 120
 verdict "SharedScratch.dll: threads" 1 '^FAILED +threads$' \
   'GUI instance 1 on the GUI thread differs from its run alone at its step 4' \
-  -- wine "$modhost_exe" validate "$faults/SharedScratch.dll" --include threads
+  -- wine "$modhost_exe" validate "$faults/SharedScratch.dll" --include threads --timeout "$check_limit"
 bash tools/windows/check-guest-cases.sh "$PWD/build/windows-guest/plugin_load_check.exe" \
   "$PWD/build/windows-guest/plugin_lifetime_check.exe" \
   "$PWD/build/windows-guest/swapped_ordinals.dll" "$PWD"/build/win32/plugins/*.dll || failed=1

@@ -866,8 +866,10 @@ foreach(row IN LISTS shared_state_cases)
   endif()
   foreach(kind_and_file IN LISTS sharing_files)
     plugin_file_case(${kind_and_file})
+    # Time enough for the shrinking under qemu on a busy machine, which
+    # would otherwise stop at half the default limit with a larger case.
     modhost_cli_test(${prefix}validate.shared_state.${sharing} EXIT ${exit_code}
-      ARGS validate ${file} --include instances-independent ${needs_win32}
+      ARGS validate ${file} --include instances-independent --timeout 60 ${needs_win32}
       STDOUT_MATCHES "${report}" ${stderr})
   endforeach()
 endforeach()

@@ -304,12 +304,14 @@ std::optional<Case> firstFailing(Comparison& comparison, const std::vector<Scena
 // `deadline`, so that a slow machine reports a larger case rather than none.
 Case shrink(Comparison& comparison, Case found, Clock::time_point deadline) {
     int rounds = 0;
+    // Asked only when a round is to run: stopping then may leave a smaller case unfound.
     const auto outOfTime = [&] {
         found.stoppedEarly = Clock::now() >= deadline;
         return found.stoppedEarly;
     };
     found.scenario = upTo(found.scenario, found.difference.turn);
-    while (rounds++ < kMaxShrinkRounds && found.scenario.scripts.size() > 1 && !outOfTime()) {
+    while (rounds++ < kMaxShrinkRounds && found.scenario.scripts.size() > 1) {
+        if (outOfTime()) return found;
         std::vector<Scenario> candidates;
         for (std::size_t i = 0; i < found.scenario.scripts.size(); ++i) {
             candidates.push_back(withoutInstance(found.scenario, i));
@@ -320,12 +322,13 @@ Case shrink(Comparison& comparison, Case found, Clock::time_point deadline) {
         found.scenario = upTo(found.scenario, found.difference.turn);
     }
     std::size_t chunks = 2;
-    while (rounds++ < kMaxShrinkRounds && !outOfTime()) {
+    while (rounds++ < kMaxShrinkRounds) {
         std::vector<std::size_t> removable;
         for (std::size_t t = 0; t < found.scenario.turns.size(); ++t) {
             if (!isCreation(found.scenario, found.scenario.turns[t])) removable.push_back(t);
         }
         if (removable.empty()) break;
+        if (outOfTime()) break;
         chunks = std::min(chunks, removable.size());
         std::vector<Scenario> candidates;
         for (std::size_t c = 0; c < chunks; ++c) {
