@@ -106,8 +106,8 @@ verdict() {
 # validate: every registered DLL passes (what is shipped every check), and
 # each of the validator's test plug-ins fails the check made to find its
 # fault, with the same check names and findings as on Linux. The shipped
-# DLLs and the test plug-ins run as an author runs them, each check in a
-# process of its own; the examples and the template run every check in
+# DLLs, the template and the test plug-ins run as an author runs them, each
+# check in a process of its own; the examples run every check in
 # modhost.exe's process (--in-process): a Wine process start costs the
 # emulated guest about a second, and the isolation is the same for any DLL.
 # A check's time limit: the guest, beside CI's sanitized builds, takes up
@@ -125,9 +125,11 @@ while read -r name shipped _script _expected; do
     -- wine "$modhost_exe" validate "build/win32/plugins/$name.dll" "${isolation[@]}" \
     --timeout "$check_limit"
 done <"$registry"
+# The template plug-in as an author releases it: check by check, each in a
+# process of its own, as the release's validation runs it.
 if [[ -n $template_dll ]]; then
-  verdict "$(basename "$template_dll") (from the installed kit): validate --in-process" 0 \
-    '^result: PASSED \(' -- wine "$modhost_exe" validate "$template_dll" --in-process
+  verdict "$(basename "$template_dll") (from the installed kit): validate" 0 \
+    '^result: PASSED \(' -- wine "$modhost_exe" validate "$template_dll" --timeout "$check_limit"
 fi
 faults=build/win32/test-plugins
 # The small runtime's memmove, both ways over overlapping bytes, as vectors

@@ -14,3 +14,10 @@ void readyStandardStreams();
 // lines of the step it interrupted (CrashTrail.h), then one line naming the
 // crash on standard error, and ends the process with exit code 1.
 void reportPluginCrashes();
+
+// validate --in-process: a crash of the plug-in is modhost's own. On Linux
+// the signal ends the process, where a debugger sees it and the shell sees
+// a failure; on Windows it is reported as reportPluginCrashes does, since
+// the system's own handler may end the process with exit code 0 (Wine's
+// debugger does).
+void reportInProcessCrashes();

@@ -27,6 +27,8 @@ void reportCrash(int number) {
 
 void readyStandardStreams() {}
 
+void reportInProcessCrashes() {}
+
 void reportPluginCrashes() {
     for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) std::signal(number, reportCrash);
 }

@@ -34,3 +34,7 @@ void readyStandardStreams() {
 void reportPluginCrashes() {
     SetUnhandledExceptionFilter(reportCrash);
 }
+
+void reportInProcessCrashes() {
+    reportPluginCrashes();
+}

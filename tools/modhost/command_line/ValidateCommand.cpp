@@ -11,6 +11,7 @@
 
 #include "command_line/CommandLine.h"
 #include "command_line/Commands.h"
+#include "command_line/PlatformProcess.h"
 #include "loading/PluginPaths.h"
 #include "reports/CheckList.h"
 #include "reports/JUnitReport.h"
@@ -187,6 +188,7 @@ int validateCommand(std::span<const std::string> words) {
         throw BadInput("modhost validate needs a PLUGIN (modhost validate --help shows how)");
     }
     const ValidationOptions options = optionsFrom(given, line->given("--seed"));
+    if (options.inProcess) reportInProcessCrashes();
     const std::vector<std::string> paths = pluginPaths(positionals);
     const bool several = paths.size() > 1 || isFolder(positionals.front());
     std::ofstream junitFile;
